@@ -1,0 +1,62 @@
+// The file layer: the one place that talks to the platform.  Everything
+// above it sees whole transfers that either happened or failed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace savtools {
+
+struct File {
+  int handle = -1;
+};
+
+enum class OpenMode {
+  read,    // an existing file, read only
+  update,  // an existing file, read and write; never created or truncated
+  write,   // write only; created when missing, but not yet truncated
+};
+
+// Opening a file for update or write also makes writes past the process's
+// file-size limit, or into a closed pipe, fail as errors instead of
+// killing the process, so that they are reported like any other.
+[[nodiscard]] bool open_file(const char* path, OpenMode mode, File& file);
+
+struct ReadResult {
+  std::size_t count;  // bytes placed at the start of the buffer
+  bool failed;        // a read error, as opposed to the end of the input
+};
+
+// Fills the buffer, continuing after short reads and interruptions, until
+// it is full, the input ends, or a read fails.
+[[nodiscard]] ReadResult read_fully(File file, std::span<std::byte> buffer);
+
+// Appends the bytes at the current position: all of them, or false.
+[[nodiscard]] bool write_fully(File file, std::span<const std::byte> bytes);
+
+// Writes the bytes at an absolute offset, without moving the current
+// position: all of them, or false.  No byte lands anywhere else.
+[[nodiscard]] bool write_at(File file, std::uint64_t offset,
+                            std::span<const std::byte> bytes);
+
+// True only when both files are known to be different files.  Identity is
+// that of the opened files, so every spelling and link of one file is
+// caught; when it cannot be told, the files are not known to differ.
+[[nodiscard]] bool are_distinct_files(File a, File b);
+
+// Empties a regular file.  Other files (pipes, devices) cannot be
+// truncated and need not be: they are left alone.
+[[nodiscard]] bool truncate_if_regular(File file);
+
+// Closing an output is its last write: a delayed write error shows here.
+[[nodiscard]] bool close_file(File& file);
+
+// An input's close cannot lose data, so its result does not matter.
+void close_input(File& file);
+
+// One line on the standard error stream.
+void write_error_line(std::string_view text);
+
+}  // namespace savtools

@@ -1,0 +1,39 @@
+// What both programs share at the process boundary: two operands, one
+// conversion, an exit status of 0 or 1, and a few fixed texts on stderr.
+#pragma once
+
+#include <string_view>
+
+namespace savtools {
+
+inline constexpr int STATUS_OK = 0;
+inline constexpr int STATUS_FAILURE = 1;
+
+inline constexpr std::string_view READ_ERROR = "Read error.";
+inline constexpr std::string_view WRITE_ERROR = "Write error.";
+
+struct ProgramTexts {
+  std::string_view banner;
+  std::string_view usage;
+};
+
+inline constexpr ProgramTexts LOG2IMG_TEXTS{
+    "log2img Version 1.00", "Usage:log2img msxPlayer_sav_file dsk_file"};
+inline constexpr ProgramTexts IMG2LOG_TEXTS{
+    "img2log Version 1.00", "Usage:img2log dsk_file msxPlayer_sav_file"};
+
+// How a conversion ended.  Only the two I/O failures carry a message: a
+// file that cannot be opened is reported by the exit status alone.
+enum class Outcome { done, not_opened, read_failed, write_failed };
+
+// Prints the outcome's message, if it has one, and gives the exit status.
+int finish_conversion(Outcome outcome);
+
+using ConversionRoutine = int (*)(const char* input_path, const char* output_path);
+
+// Runs the conversion on operands 1 and 2, or shows the usage when they
+// are missing; operands after the second are ignored.  Returns the status.
+int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                  ConversionRoutine convert);
+
+}  // namespace savtools

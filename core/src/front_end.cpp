@@ -1,0 +1,34 @@
+#include "savtools/front_end.hpp"
+
+#include "savtools/file_io.hpp"
+
+namespace savtools {
+
+int finish_conversion(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::done:
+      return STATUS_OK;
+    case Outcome::not_opened:
+      return STATUS_FAILURE;
+    case Outcome::read_failed:
+      write_error_line(READ_ERROR);
+      return STATUS_FAILURE;
+    case Outcome::write_failed:
+      write_error_line(WRITE_ERROR);
+      return STATUS_FAILURE;
+  }
+  return STATUS_FAILURE;
+}
+
+int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                  ConversionRoutine convert) {
+  if (argc < 3) {
+    write_error_line(texts.banner);
+    write_error_line("");
+    write_error_line(texts.usage);
+    return STATUS_FAILURE;
+  }
+  return convert(argv[1], argv[2]);
+}
+
+}  // namespace savtools

@@ -1,0 +1,67 @@
+#include "make_sav_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "savtools/file_io.hpp"
+#include "savtools/front_end.hpp"
+#include "savtools/sav_format.hpp"
+
+namespace savtools {
+
+namespace {
+
+// 1440 sectors go in five blocks.
+constexpr std::uint32_t SECTORS_PER_BLOCK = 288;
+static_assert(IMAGE_SECTORS % SECTORS_PER_BLOCK == 0);
+
+// The image is read from its start and never positioned, so a pipe works
+// as the image too.  A sector that was not read whole gets no record; the
+// records before it are still written, so a write error there comes first.
+Outcome capture_sectors(File image, File sav) {
+  std::array<std::byte, SECTORS_PER_BLOCK * SECTOR_SIZE> sectors;
+  std::array<std::byte, SECTORS_PER_BLOCK * RECORD_SIZE> records;
+  for (std::uint32_t first = 0; first < IMAGE_SECTORS; first += SECTORS_PER_BLOCK) {
+    const ReadResult got = read_fully(image, sectors);
+    const std::size_t whole = got.count / SECTOR_SIZE;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const SectorRecord record{first + static_cast<std::uint32_t>(i),
+                                std::span(sectors).subspan(i * SECTOR_SIZE).first<SECTOR_SIZE>()};
+      encode_record(record, std::span(records).subspan(i * RECORD_SIZE).first<RECORD_SIZE>());
+    }
+    if (!write_fully(sav, std::span(records).first(whole * RECORD_SIZE))) {
+      return Outcome::write_failed;
+    }
+    if (whole < SECTORS_PER_BLOCK) return Outcome::read_failed;
+  }
+  return Outcome::done;
+}
+
+// The sav file is opened without truncating it and emptied only once it
+// is known to be another file than the image: given the image itself, by
+// any spelling or link, it would otherwise empty the image before reading it.
+bool prepare_output(File image, File sav) {
+  return are_distinct_files(image, sav) && truncate_if_regular(sav);
+}
+
+}  // namespace
+
+int make_sav_file(const char* dsk_path, const char* sav_path) {
+  File image;
+  File sav;
+  if (!open_file(dsk_path, OpenMode::read, image)) return finish_conversion(Outcome::not_opened);
+  if (!open_file(sav_path, OpenMode::write, sav)) {
+    close_input(image);
+    return finish_conversion(Outcome::not_opened);
+  }
+  Outcome outcome = Outcome::not_opened;
+  if (prepare_output(image, sav)) outcome = capture_sectors(image, sav);
+  close_input(image);
+  const bool closed = close_file(sav);
+  if (outcome == Outcome::done && !closed) outcome = Outcome::write_failed;
+  return finish_conversion(outcome);
+}
+
+}  // namespace savtools
