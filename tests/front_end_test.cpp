@@ -1,0 +1,60 @@
+#include <filesystem>
+
+#include "support/program_test.hpp"
+
+namespace savtools::testing {
+namespace {
+
+using FrontEndTest = ProgramTest;
+
+struct UsageCase {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string err;
+};
+
+const std::string LOG2IMG_USAGE =
+    "log2img Version 1.00\n\nUsage:log2img msxPlayer_sav_file dsk_file\n";
+const std::string IMG2LOG_USAGE =
+    "img2log Version 1.00\n\nUsage:img2log dsk_file msxPlayer_sav_file\n";
+
+TEST_F(FrontEndTest, FewerThanTwoOperandsShowUsageAndTouchNoFile) {
+  const UsageCase cases[] = {
+      {log2img_path(), {}, LOG2IMG_USAGE},
+      {log2img_path(), {"a.sav"}, LOG2IMG_USAGE},
+      {log2img_path(), {""}, LOG2IMG_USAGE},
+      {img2log_path(), {}, IMG2LOG_USAGE},
+      {img2log_path(), {"a.dsk"}, IMG2LOG_USAGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " with " + std::to_string(c.arguments.size()) + " operands");
+    expect_run(run(c.program, c.arguments), 1, c.err);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+TEST_F(FrontEndTest, OperandsAfterTheSecondAreIgnored) {
+  put("in.dsk", image_of(1440));
+  expect_run(run(img2log_path(), {"in.dsk", "out.sav", "extra", "--help"}), 0, "");
+  put("out.dsk", Bytes(737280, '\0'));
+  expect_run(run(log2img_path(), {"out.sav", "out.dsk", "-x"}), 0, "");
+  EXPECT_EQ(get("out.dsk"), get("in.dsk"));
+  EXPECT_FALSE(std::filesystem::exists(file("extra")));
+}
+
+TEST_F(FrontEndTest, AnOperandBeginningWithADashIsAPath) {
+  put("-in.dsk", image_of(1440));
+  expect_run(run(img2log_path(), {"-in.dsk", "-out.sav"}), 0, "");
+  EXPECT_EQ(get("-out.sav").size(), 743040U);
+}
+
+TEST_F(FrontEndTest, AnInputThatDoesNotExistFailsSilently) {
+  put("present.dsk", image_of(4));
+  expect_run(run(log2img_path(), {"missing.sav", "present.dsk"}), 1, "");
+  expect_run(run(img2log_path(), {"missing.dsk", "new.sav"}), 1, "");
+  EXPECT_EQ(get("present.dsk"), image_of(4));
+  EXPECT_FALSE(std::filesystem::exists(file("new.sav")));
+}
+
+}  // namespace
+}  // namespace savtools::testing

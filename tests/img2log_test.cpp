@@ -1,0 +1,160 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "support/program_test.hpp"
+
+namespace savtools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Img2logTest = ProgramTest;
+
+// The sav file of the first `sectors` whole sectors of an image.
+Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
+  Bytes sav;
+  for (std::uint32_t k = 0; k < sectors; ++k) sav += record(k, image.substr(k * 512, 512));
+  return sav;
+}
+
+TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
+  const Bytes full = image_of(1440);
+  struct Case {
+    std::string name;
+    Bytes image;
+    int status;
+    std::string err;
+    Bytes sav;
+  } const cases[] = {
+      {"exactly 720 KB", full, 0, "", sav_of(full, 1440)},
+      {"twice 720 KB", full + image_of(1440, 7), 0, "", sav_of(full, 1440)},
+      {"one byte more", full + "x", 0, "", sav_of(full, 1440)},
+      {"1439 sectors", full.substr(0, 736768), 1, READ_ERROR_LINE, sav_of(full, 1439)},
+      {"one byte short", full.substr(0, 737279), 1, READ_ERROR_LINE, sav_of(full, 1439)},
+      {"576 sectors, two whole blocks", full.substr(0, 576 * 512), 1, READ_ERROR_LINE,
+       sav_of(full, 576)},
+      {"1,000 bytes", full.substr(0, 1000), 1, READ_ERROR_LINE, sav_of(full, 1)},
+      {"empty", "", 1, READ_ERROR_LINE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("disk.dsk", c.image);
+    put("out.sav", "an older and unrelated sav file");
+    expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}), c.status, c.err);
+    EXPECT_TRUE(get("out.sav") == c.sav) << get("out.sav").size() << " bytes";
+    EXPECT_TRUE(get("disk.dsk") == c.image);
+  }
+}
+
+TEST_F(Img2logTest, RecordKStandsAtByteKTimes516) {
+  const Bytes image = image_of(1440);
+  put("disk.dsk", image);
+  expect_run(run(img2log_path(), {"disk.dsk", "new.sav"}), 0, "");
+  const Bytes sav = get("new.sav");
+  ASSERT_EQ(sav.size(), 743040U);
+  for (const std::uint32_t k : {0U, 1U, 255U, 256U, 287U, 288U, 1439U}) {
+    EXPECT_EQ(sav.substr(k * 516, 4), record(k, "")) << k;
+    EXPECT_TRUE(sav.substr(k * 516 + 4, 512) == image.substr(k * 512, 512)) << k;
+  }
+}
+
+TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
+  put("old.sav", "keep me");
+  put("disk.dsk", image_of(1440));
+  fs::create_directory(file("dir"));
+  struct Case {
+    std::string dsk, sav;
+  } const cases[] = {
+      {"missing.dsk", "old.sav"},
+      {"disk.dsk", "dir"},
+      {"disk.dsk", "no/such/dir.sav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dsk + " " + c.sav);
+    expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
+  }
+  EXPECT_EQ(get("old.sav"), "keep me");
+}
+
+TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
+  fs::create_directory(file("dir"));
+  put("out.sav", "old");
+  expect_run(run(img2log_path(), {"dir", "out.sav"}), 1, READ_ERROR_LINE);
+  EXPECT_EQ(get("out.sav"), "");
+}
+
+TEST_F(Img2logTest, TheImageGivenAsTheOutputIsRefusedAndLeftAlone) {
+  const Bytes image = image_of(1440);
+  put("disk.dsk", image);
+  fs::create_directory(file("sub"));
+  fs::create_hard_link(file("disk.dsk"), file("hard.dsk"));
+  fs::create_symlink("disk.dsk", file("soft.dsk"));
+  struct Case {
+    std::string dsk, sav;
+  } const cases[] = {
+      {"disk.dsk", "disk.dsk"},        {"disk.dsk", "./disk.dsk"},
+      {"disk.dsk", "sub/../disk.dsk"}, {"disk.dsk", (dir / "disk.dsk").string()},
+      {"disk.dsk", "hard.dsk"},        {"disk.dsk", "soft.dsk"},
+      {"soft.dsk", "hard.dsk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dsk + " " + c.sav);
+    expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
+    EXPECT_TRUE(get("disk.dsk") == image);
+  }
+}
+
+TEST_F(Img2logTest, WriteFailuresAreWriteErrors) {
+  put("disk.dsk", image_of(1440));
+  expect_run(run(img2log_path(), {"disk.dsk", "/dev/full"}), 1, WRITE_ERROR_LINE);
+
+  RunOptions limited;
+  limited.file_size_limit = 100000;
+  expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}, limited), 1, WRITE_ERROR_LINE);
+  EXPECT_TRUE(get("out.sav") == sav_of(image_of(1440), 1440).substr(0, 100000));
+}
+
+// Pipes can be neither truncated nor positioned; both ends work through them.
+TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
+  const Bytes image = image_of(1440);
+  ASSERT_EQ(::mkfifo(file("image.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(file("sav.fifo").c_str(), 0600), 0);
+  std::thread feeder([&] { write_bytes(file("image.fifo"), image); });
+  Bytes sav;
+  std::thread drainer([&] { sav = read_bytes(file("sav.fifo")); });
+  const RunResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
+  feeder.join();
+  drainer.join();
+  expect_run(result, 0, "");
+  EXPECT_TRUE(sav == sav_of(image, 1440));
+}
+
+// A sav file made by img2log rebuilds the image's first 720 KB in any
+// image, and leaves every byte past them alone.
+TEST_F(Img2logTest, RoundTripThroughBothPrograms) {
+  const Bytes image = image_of(1440);
+  put("disk.dsk", image);
+  expect_run(run(img2log_path(), {"disk.dsk", "disk.sav"}), 0, "");
+  struct Case {
+    std::string name;
+    Bytes target;
+    Bytes after;
+  } const cases[] = {
+      {"zero-filled 720 KB", Bytes(737280, '\0'), image},
+      {"longer image", image_of(2000, 5), image + image_of(2000, 5).substr(737280)},
+      {"shorter image", Bytes(1000, 'z'), image},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("target.dsk", c.target);
+    expect_run(run(log2img_path(), {"disk.sav", "target.dsk"}), 0, "");
+    EXPECT_TRUE(get("target.dsk") == c.after);
+  }
+}
+
+}  // namespace
+}  // namespace savtools::testing

@@ -1,0 +1,228 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "support/program_test.hpp"
+
+namespace savtools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Log2imgTest = ProgramTest;
+
+// The test's own sector data: record n of a case carries sector_of(n + 7).
+Bytes R(std::uint32_t sector, std::uint32_t seed) { return record(sector, sector_of(seed)); }
+Bytes R(std::uint32_t sector) { return R(sector, sector + 7); }
+
+Bytes with_sector(Bytes image, std::uint32_t sector, const Bytes& data) {
+  const std::size_t offset = std::size_t{sector} * 512;
+  if (image.size() < offset + 512) image.resize(offset + 512, '\0');
+  image.replace(offset, 512, data);
+  return image;
+}
+Bytes with_sector(const Bytes& image, std::uint32_t sector) {
+  return with_sector(image, sector, sector_of(sector + 7));
+}
+
+Bytes ascending(std::uint32_t first, std::uint32_t count) {
+  Bytes sav;
+  for (std::uint32_t s = first; s < first + count; ++s) sav += R(s);
+  return sav;
+}
+Bytes with_sectors(Bytes image, std::uint32_t first, std::uint32_t count) {
+  for (std::uint32_t s = first; s < first + count; ++s) image = with_sector(image, s);
+  return image;
+}
+
+struct ApplyCase {
+  std::string name;
+  Bytes sav;
+  int status;
+  std::string err;
+  Bytes image_after;
+};
+
+const Bytes IMAGE = image_of(8);
+const Bytes THREE = R(5) + R(0) + R(2);
+const Bytes THREE_APPLIED = with_sector(with_sector(with_sector(IMAGE, 5), 0), 2);
+
+std::vector<ApplyCase> apply_cases() {
+  return {
+      {"empty sav file", "", 0, "", IMAGE},
+      {"records in any order", THREE, 0, "", THREE_APPLIED},
+      {"later record for a sector wins", R(5, 1) + R(3) + R(5, 2), 0, "",
+       with_sector(with_sector(IMAGE, 3), 5, sector_of(2))},
+      {"1 stray byte", THREE + "x", 0, "", THREE_APPLIED},
+      {"2 stray bytes (1,550 bytes)", THREE + "xy", 0, "", THREE_APPLIED},
+      {"3 stray bytes", THREE + "xyz", 0, "", THREE_APPLIED},
+      {"a sector number without data", THREE + Bytes(4, '\1'), 1, READ_ERROR_LINE,
+       THREE_APPLIED},
+      {"100 further bytes (1,648 bytes)", THREE + R(1).substr(0, 100), 1, READ_ERROR_LINE,
+       THREE_APPLIED},
+      {"a record one byte short", THREE + R(1).substr(0, 515), 1, READ_ERROR_LINE,
+       THREE_APPLIED},
+      {"a record past the end lengthens the image with zeros", R(20), 0, "",
+       with_sector(IMAGE, 20)},
+      {"a run of sectors longer than one write", ascending(0, 700), 0, "",
+       with_sectors(IMAGE, 0, 700)},
+      {"a later record inside an earlier run wins", ascending(0, 600) + R(10, 99), 0, "",
+       with_sector(with_sectors(IMAGE, 0, 600), 10, sector_of(99))},
+      {"a run broken by a repeated sector", R(1) + R(2) + R(2, 99) + R(3), 0, "",
+       with_sector(with_sectors(IMAGE, 1, 3), 2, sector_of(99))},
+      {"a run cut short by an incomplete record", ascending(2, 3) + "abcdefgh", 1,
+       READ_ERROR_LINE, with_sectors(IMAGE, 2, 3)},
+  };
+}
+
+TEST_F(Log2imgTest, AppliesRecordsAndHandlesEveryKindOfEnding) {
+  for (const auto& c : apply_cases()) {
+    SCOPED_TRACE(c.name);
+    put("in.sav", c.sav);
+    put("disk.dsk", IMAGE);
+    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), c.status, c.err);
+    EXPECT_TRUE(get("disk.dsk") == c.image_after);
+  }
+}
+
+TEST_F(Log2imgTest, ASectorPastTheEndOfA720KImage) {
+  put("in.sav", R(2000));
+  put("disk.dsk", image_of(1440));
+  expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), 0, "");
+  const Bytes image = get("disk.dsk");
+  ASSERT_EQ(image.size(), 1024512U);
+  EXPECT_TRUE(image.substr(0, 737280) == image_of(1440));
+  EXPECT_EQ(image.substr(737280, 1024000 - 737280), Bytes(1024000 - 737280, '\0'));
+  EXPECT_TRUE(image.substr(1024000) == sector_of(2007));
+}
+
+TEST_F(Log2imgTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
+  put("in.sav", THREE);
+  put("disk.dsk", IMAGE);
+  fs::create_directory(file("dir"));
+  struct Case {
+    std::string sav, dsk;
+  } const cases[] = {
+      {"missing.sav", "disk.dsk"},
+      {"in.sav", "missing.dsk"},
+      {"in.sav", "dir"},
+      {"in.sav", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sav + " " + c.dsk);
+    expect_run(run(log2img_path(), {c.sav, c.dsk}), 1, "");
+  }
+  EXPECT_FALSE(fs::exists(file("missing.dsk")));
+  EXPECT_TRUE(get("disk.dsk") == IMAGE);
+}
+
+TEST_F(Log2imgTest, ASavFileThatCannotBeReadIsAReadError) {
+  fs::create_directory(file("dir"));
+  put("disk.dsk", IMAGE);
+  expect_run(run(log2img_path(), {"dir", "disk.dsk"}), 1, READ_ERROR_LINE);
+  EXPECT_TRUE(get("disk.dsk") == IMAGE);
+}
+
+TEST_F(Log2imgTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
+  const Bytes sav = R(0, 1) + R(1, 2);
+  put("disk.img", sav);
+  fs::create_directory(file("sub"));
+  fs::create_hard_link(file("disk.img"), file("hard.img"));
+  fs::create_symlink("disk.img", file("soft.img"));
+  struct Case {
+    std::string sav, dsk;
+  } const cases[] = {
+      {"disk.img", "disk.img"},     {"disk.img", "./disk.img"},
+      {"disk.img", "sub/../disk.img"}, {"disk.img", (dir / "disk.img").string()},
+      {"disk.img", "hard.img"},     {"soft.img", "disk.img"},
+      {"hard.img", "soft.img"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sav + " " + c.dsk);
+    expect_run(run(log2img_path(), {c.sav, c.dsk}), 1, "");
+    EXPECT_TRUE(get("disk.img") == sav);
+  }
+}
+
+// Sparse files: the data lands at exactly sector * 512 however far out.
+TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
+  const std::uint32_t sectors[] = {4194303, 4194304, 8388611, 0xFFFFFFFF};
+  for (const std::uint32_t sector : sectors) {
+    SCOPED_TRACE(sector);
+    put("in.sav", R(sector, 42));
+    put("disk.dsk", IMAGE);
+    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), 0, "");
+    const std::uint64_t offset = std::uint64_t{sector} * 512;
+    EXPECT_EQ(fs::file_size(file("disk.dsk")), offset + 512);
+    EXPECT_TRUE(read_bytes_at(file("disk.dsk"), offset, 512) == sector_of(42));
+    EXPECT_TRUE(read_bytes_at(file("disk.dsk"), 0, IMAGE.size()) == IMAGE);
+    EXPECT_EQ(read_bytes_at(file("disk.dsk"), offset - 512, 512), Bytes(512, '\0'));
+    fs::remove(file("disk.dsk"));
+  }
+}
+
+TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
+  put("one.sav", R(0));
+  expect_run(run(log2img_path(), {"one.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  put("many.sav", ascending(0, 300) + R(7) + R(3));
+  expect_run(run(log2img_path(), {"many.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+}
+
+// The file-size limit ends the run with a message, not with SIGXFSZ, and
+// the record that would pass it puts no byte anywhere else.
+TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
+  struct Case {
+    std::string name;
+    Bytes sav;
+    Bytes image_after;
+  } const cases[] = {
+      {"a lone record past the limit", R(1) + R(200) + R(2),
+       with_sector(IMAGE, 1)},
+      {"a run that crosses the limit", R(3) + ascending(120, 10),
+       with_sectors(with_sector(IMAGE + Bytes(120 * 512 - IMAGE.size(), '\0'), 3), 120, 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("in.sav", c.sav);
+    put("disk.dsk", IMAGE);
+    RunOptions limited;
+    limited.file_size_limit = 64 * 1024;
+    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}, limited), 1, WRITE_ERROR_LINE);
+    EXPECT_TRUE(get("disk.dsk") == c.image_after);
+  }
+}
+
+// An endless stream of records from a pipe into a full device must end,
+// with the write error, rather than read forever.
+TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
+  std::signal(SIGPIPE, SIG_IGN);
+  ASSERT_EQ(::mkfifo(file("stream").c_str(), 0600), 0);
+  std::atomic<bool> finished{false};
+  std::thread writer([&] {
+    int fd = -1;
+    while (fd < 0 && !finished) {
+      fd = ::open(file("stream").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::yield();
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    const Bytes records = ascending(0, 64);
+    for (;;) {
+      if (::write(fd, records.data(), records.size()) < 0) break;
+    }
+    ::close(fd);
+  });
+  const RunResult result = run(log2img_path(), {"stream", "/dev/full"});
+  finished = true;
+  writer.join();
+  expect_run(result, 1, WRITE_ERROR_LINE);
+}
+
+}  // namespace
+}  // namespace savtools::testing

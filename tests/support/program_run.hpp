@@ -1,0 +1,33 @@
+// Runs a built program the way a user does and keeps what it left behind.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace savtools::testing {
+
+struct RunOptions {
+  std::filesystem::path directory;          // the program's working directory
+  std::string stdin_path = "/dev/null";     // what its standard input reads
+  std::optional<rlim_t> file_size_limit;    // RLIMIT_FSIZE, in bytes
+};
+
+struct RunResult {
+  int status = -1;        // exit status, or -1 when it did not exit normally
+  int signal = 0;         // the signal that ended it, if one did
+  std::string out;        // everything on standard output
+  std::string err;        // everything on standard error
+};
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options);
+
+std::string log2img_path();
+std::string img2log_path();
+
+}  // namespace savtools::testing

@@ -1,0 +1,43 @@
+// A fixture for running one of the programs in a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "program_run.hpp"
+
+namespace savtools::testing {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Runs the program with the scratch directory as its working directory,
+  // so that operands can be plain file names.
+  RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+                RunOptions options = {}) const {
+    options.directory = dir.path();
+    return run_program(program, arguments, options);
+  }
+
+  std::filesystem::path file(const std::string& name) const { return dir / name; }
+  void put(const std::string& name, const Bytes& bytes) const { write_bytes(file(name), bytes); }
+  Bytes get(const std::string& name) const { return read_bytes(file(name)); }
+
+  ScratchDir dir;
+};
+
+// Every run: nothing on standard output, the exact messages on standard
+// error, the expected status, and a normal exit rather than a signal.
+inline void expect_run(const RunResult& result, int status, const std::string& err) {
+  EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(result.out, "");
+}
+
+inline const std::string READ_ERROR_LINE = "Read error.\n";
+inline const std::string WRITE_ERROR_LINE = "Write error.\n";
+
+}  // namespace savtools::testing
