@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the release preset, makes the .deb and the .tar.gz with CPack,
+# installs the .deb, runs both programs from PATH on a round trip, checks
+# the manual pages and removes the package again.
+#
+# Runs as root on Debian 12.  Debian packages it needs (besides the
+# essential ones: coreutils, diffutils, dpkg, gzip, tar):
+#   build-essential cmake dpkg-dev file man-db groff-base libgtest-dev
+# (dpkg-dev gives dpkg-shlibdeps, which with `file` computes the Depends
+# field; libgtest-dev is for the tests that the release preset builds.)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+die() { echo "package.sh: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+[ "$(id -u)" -eq 0 ] || die "must run as root (dpkg -i)"
+
+missing=()
+for tool in c++:build-essential make:build-essential cmake:cmake cpack:cmake \
+            dpkg-shlibdeps:dpkg-dev file:file man:man-db groff:groff-base \
+            cmp:diffutils dpkg:dpkg; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+
+build=build/release
+packages=$build/packages
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+
+step "build (release preset)"
+cmake --workflow --preset release
+
+step "cpack DEB and TGZ"
+rm -rf "$packages"
+(cd "$build" && cpack -G DEB && cpack -G TGZ)
+deb=$(ls "$packages"/savtools_"$version"-*_*.deb)
+tgz=$(ls "$packages"/savtools-"$version"-*.tar.gz)
+echo "$deb"
+echo "$tgz"
+
+step "package contents"
+fields=$(dpkg-deb -f "$deb" Package Version Section Depends Maintainer)
+echo "$fields"
+grep -qx 'Section: utils' <<<"$fields" || die "Section is not utils"
+grep -q '^Depends: .*libc6' <<<"$fields" || die "Depends does not name libc6"
+# Listings are kept in variables: `grep -q` at the end of a pipe could end
+# the lister early, which pipefail would count as a failure.
+deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
+for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz; do
+  grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
+  grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
+done
+
+work=$(mktemp -d)
+installed=no
+cleanup() {
+  if [ "$installed" = yes ]; then dpkg -r savtools >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "dpkg -i"
+# Minimal images may tell dpkg to skip manual pages and docs; keep ours.
+dpkg --path-include='/usr/share/man/man1/log2img.1.gz' \
+     --path-include='/usr/share/man/man1/img2log.1.gz' \
+     --path-include='/usr/share/doc/savtools/*' \
+     -i "$deb"
+installed=yes
+hash -r
+[ "$(command -v log2img)" = /usr/bin/log2img ] || die "log2img on PATH is $(command -v log2img || echo nothing)"
+[ "$(command -v img2log)" = /usr/bin/img2log ] || die "img2log on PATH is $(command -v img2log || echo nothing)"
+
+step "round trip from PATH"
+# Runs a program and insists on status 0 and nothing on stdout or stderr.
+run_quiet() {
+  local status=0
+  "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || die "$* exited with $status: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || die "$* wrote to stdout"
+  [ ! -s "$work/err" ] || die "$* wrote to stderr: $(cat "$work/err")"
+}
+head -c 737280 /dev/urandom >"$work/original.dsk"
+run_quiet img2log "$work/original.dsk" "$work/disk.sav"
+[ "$(stat -c %s "$work/disk.sav")" -eq 743040 ] || die "sav file is not 743040 bytes"
+head -c 737280 /dev/zero >"$work/copy.dsk"
+run_quiet log2img "$work/disk.sav" "$work/copy.dsk"
+cmp "$work/original.dsk" "$work/copy.dsk" || die "round trip changed the image"
+
+status=0
+log2img 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || die "log2img without operands exited with $status"
+grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' "$work/err" || die "log2img usage text is wrong"
+
+step "manual pages"
+for page in log2img img2log; do
+  [ -f /usr/share/man/man1/$page.1.gz ] || die "/usr/share/man/man1/$page.1.gz not installed"
+  where=$(man -w $page) || die "man -w $page found nothing"
+  [ "$where" = /usr/share/man/man1/$page.1.gz ] || die "man -w $page gives $where"
+done
+if [ -f README.md ]; then
+  [ -f /usr/share/doc/savtools/README.md ] || die "README.md not installed"
+fi
+
+step "dpkg -r"
+dpkg -r savtools
+installed=no
+hash -r
+[ ! -e /usr/bin/log2img ] && [ ! -e /usr/bin/img2log ] || die "programs left after dpkg -r"
+[ ! -e /usr/share/man/man1/log2img.1.gz ] || die "manual page left after dpkg -r"
+
+echo "package.sh: all checks passed"

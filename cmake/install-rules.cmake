@@ -1,0 +1,54 @@
+# What `cmake --install` puts where: both programs in bin, their manual
+# pages in man1 and README.md in the doc dir (GNU install dirs).  Everything
+# goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
+# is packaged, so install rules that a dependency brings along (a test
+# framework, say) stay out of the packages.
+include(GNUInstallDirs)
+
+set(SAVTOOLS_INSTALL_COMPONENT savtools)
+
+install(TARGETS log2img img2log
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+
+# Manual pages are installed gzip-compressed when gzip is there (as Debian
+# packages have them), as they are otherwise; man(1) reads either.
+set(savtools_man_sources
+  ${PROJECT_SOURCE_DIR}/man/log2img.1
+  ${PROJECT_SOURCE_DIR}/man/img2log.1)
+find_program(SAVTOOLS_GZIP gzip)
+mark_as_advanced(SAVTOOLS_GZIP)
+set(savtools_man_files)
+if(SAVTOOLS_GZIP)
+  foreach(page IN LISTS savtools_man_sources)
+    get_filename_component(page_name ${page} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/man/${page_name}.gz)
+    # -n leaves the name and time out of the header: the same page always
+    # gives the same bytes.
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${SAVTOOLS_GZIP} -9 -n -c ${page} > ${compressed}
+      DEPENDS ${page}
+      COMMENT "Compressing manual page ${page_name}"
+      VERBATIM)
+    list(APPEND savtools_man_files ${compressed})
+  endforeach()
+  add_custom_target(savtools_man_pages ALL DEPENDS ${savtools_man_files})
+else()
+  set(savtools_man_files ${savtools_man_sources})
+endif()
+install(FILES ${savtools_man_files}
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+
+if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+else()
+  message(STATUS "README.md is missing: it will not be installed")
+endif()
+
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
+endif()

@@ -1,0 +1,40 @@
+# CPack: a Debian package and a .tar.gz of what install-rules.cmake installs.
+#   cpack --config build/release/CPackConfig.cmake -G DEB   (or -G TGZ)
+set(SAVTOOLS_PACKAGE_MAINTAINER "savtools maintainers <savtools@localhost>"
+  CACHE STRING "Maintainer named in the Debian package")
+
+set(CPACK_PACKAGE_NAME savtools)
+set(CPACK_PACKAGE_VENDOR "savtools")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${SAVTOOLS_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert between msxPlayer sav files and raw disk images")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Two command-line programs for the sector logs (sav files) that"
+  "msxPlayer saves. log2img writes every record of a sav file into an"
+  "existing raw disk image, in place. img2log captures the 1440 sectors"
+  "of a 720 KB disk image as a new sav file.")
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+# Package only this project's own component.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};${SAVTOOLS_INSTALL_COMPONENT};/")
+
+# Debian package.  Its dependencies come from dpkg-shlibdeps (package
+# dpkg-dev, which also needs `file`): the programs use only libc.
+set(CPACK_DEBIAN_PACKAGE_NAME savtools)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SAVTOOLS_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+# Archive: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+
+include(CPack)

@@ -1,0 +1,33 @@
+# Installs COMPONENT of BUILD_DIR under a fresh PREFIX and checks that the
+# paths of EXPECTED (relative to PREFIX) are there, and nothing else.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+          --component ${COMPONENT}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed with status ${status}:\n${out}${err}")
+endif()
+
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+list(SORT installed)
+set(wanted ${EXPECTED})
+list(SORT wanted)
+if(NOT installed STREQUAL wanted)
+  message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${wanted}")
+endif()
+
+# The installed programs run: without operands they show their usage.
+foreach(path IN LISTS installed)
+  if(path MATCHES "(^|/)(log2img|img2log)$")
+    set(program ${CMAKE_MATCH_2})
+    execute_process(COMMAND ${PREFIX}/${path}
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "Usage:${program} ")
+      message(SEND_ERROR "${path} without operands: status ${status}, stderr:\n${err}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})
