@@ -1,0 +1,236 @@
+// Every I/O call of both conversions is made to fail in turn, alone and
+// from then on, and what is left is checked: status 0 only when the output
+// is exactly right, otherwise status 1 with the message that fits the
+// failure, and an output that holds what the records before the failure
+// made of it and nothing else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "apply_sav_file.hpp"
+#include "faulty_calls.hpp"
+#include "make_sav_file.hpp"
+#include "support/files.hpp"
+
+namespace savtools::testing {
+namespace {
+
+using fault::Call;
+
+struct Record {
+  std::uint32_t sector;
+  Bytes data;
+};
+
+Bytes sav_of(const std::vector<Record>& records) {
+  Bytes sav;
+  for (const auto& r : records) sav += record(r.sector, r.data);
+  return sav;
+}
+
+// The image after the first `count` records, applied one by one.
+Bytes applied(Bytes image, const std::vector<Record>& records, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t offset = std::size_t{records[i].sector} * 512;
+    if (image.size() < offset + 512) image.resize(offset + 512, '\0');
+    image.replace(offset, 512, records[i].data);
+  }
+  return image;
+}
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+Outcome run_captured(int (*routine)(const char*, const char*), const std::filesystem::path& in,
+                     const std::filesystem::path& out) {
+  ::testing::internal::CaptureStderr();
+  const int status = routine(in.c_str(), out.c_str());
+  return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+// The message must fit the call that failed; no message only where a file
+// could not be opened or told apart from the other.  Only one failure may
+// go unreported: the close of the input, which is always closed first and
+// through which nothing was written.
+void expect_status_fits(const Outcome& outcome, const fault::Plan& plan, bool reached) {
+  const Call failed = *plan.failing;
+  if (outcome.status == 0) {
+    EXPECT_EQ(outcome.err, "");
+    if (reached) {
+      EXPECT_TRUE(failed == Call::close && plan.nth == 1 && !plan.from_then_on)
+          << "a failure was reported as success";
+    }
+    return;
+  }
+  ASSERT_EQ(outcome.status, 1);
+  if (outcome.err == "Read error.\n") {
+    EXPECT_EQ(failed, Call::read);
+  } else if (outcome.err == "Write error.\n") {
+    EXPECT_TRUE(failed == Call::write || failed == Call::pwrite || failed == Call::close);
+  } else {
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(failed == Call::open || failed == Call::fstat || failed == Call::ftruncate);
+  }
+}
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  void TearDown() override { fault::set_plan({}); }
+
+  // Runs `attempt` for every call kind and every N until a run completes
+  // without reaching its Nth call (`attempt` tells whether it did); returns
+  // how many fault points it covered.
+  template <typename Attempt>
+  int sweep(Attempt attempt) {
+    int points = 0;
+    for (const Call call : fault::ALL_CALLS) {
+      for (const bool from_then_on : {false, true}) {
+        for (int nth = 1;; ++nth) {
+          SCOPED_TRACE(std::string(fault::name_of(call)) + " #" + std::to_string(nth) +
+                       (from_then_on ? " and on" : ""));
+          fault::Plan plan;
+          plan.failing = call;
+          plan.nth = nth;
+          plan.from_then_on = from_then_on;
+          if (!attempt(plan)) break;
+          ++points;
+        }
+      }
+    }
+    return points;
+  }
+
+  ScratchDir dir;
+};
+
+// A few records in mixed order, a repeated sector, one past the end, a
+// run longer than one read and one write, and stray bytes at the end.
+std::vector<Record> log2img_records() {
+  std::vector<Record> records = {{4, sector_of(1)}, {1, sector_of(2)}, {4, sector_of(3)}};
+  for (std::uint32_t s = 20; s < 320; ++s) records.push_back({s, sector_of(s)});
+  records.push_back({9, sector_of(4)});
+  records.push_back({0, sector_of(5)});
+  return records;
+}
+
+void expect_log2img_result(const Outcome& outcome, const Bytes& before,
+                           const std::vector<Record>& records, const Bytes& after) {
+  if (outcome.status == 0) {
+    EXPECT_TRUE(after == applied(before, records, records.size()));
+    return;
+  }
+  // Records take effect in file order, so a failure leaves the image as
+  // some prefix of the records made it.
+  bool is_prefix = false;
+  for (std::size_t k = 0; k <= records.size() && !is_prefix; ++k) {
+    is_prefix = after == applied(before, records, k);
+  }
+  EXPECT_TRUE(is_prefix) << "the image holds bytes no prefix of the records gives";
+}
+
+TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
+  const Bytes before = image_of(6);
+  const auto records = log2img_records();
+  write_bytes(dir / "in.sav", sav_of(records) + "xy");
+  const int points = sweep([&](const fault::Plan& plan) {
+    write_bytes(dir / "disk.dsk", before);
+    fault::set_plan(plan);
+    const Outcome outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const bool reached = fault::plan_reached();
+    fault::set_plan({});
+    expect_status_fits(outcome, plan, reached);
+    expect_log2img_result(outcome, before, records, read_bytes(dir / "disk.dsk"));
+    return reached;
+  });
+  std::cout << "log2img: " << points << " fault points\n";
+  EXPECT_GT(points, 20);
+}
+
+void expect_img2log_result(const Outcome& outcome, const Bytes& full_sav, const Bytes& old_sav,
+                           const Bytes& sav) {
+  if (outcome.status == 0) {
+    EXPECT_TRUE(sav == full_sav);
+  } else if (outcome.err.empty()) {
+    EXPECT_TRUE(sav == old_sav || sav.empty());
+  } else {
+    EXPECT_TRUE(full_sav.starts_with(sav)) << "the sav file is not a prefix of the right one";
+  }
+}
+
+TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
+  const Bytes image = image_of(1440);
+  Bytes full_sav;
+  for (std::uint32_t k = 0; k < 1440; ++k) full_sav += record(k, image.substr(k * 512, 512));
+  write_bytes(dir / "disk.dsk", image);
+  const Bytes old_sav = "an older sav file";
+  const int points = sweep([&](const fault::Plan& plan) {
+    write_bytes(dir / "out.sav", old_sav);
+    fault::set_plan(plan);
+    const Outcome outcome = run_captured(make_sav_file, dir / "disk.dsk", dir / "out.sav");
+    const bool reached = fault::plan_reached();
+    fault::set_plan({});
+    expect_status_fits(outcome, plan, reached);
+    expect_img2log_result(outcome, full_sav, old_sav, read_bytes(dir / "out.sav"));
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image);
+    return reached;
+  });
+  std::cout << "img2log: " << points << " fault points\n";
+  EXPECT_GT(points, 20);
+}
+
+// Interrupted calls and short transfers are continued, never reported.
+TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
+  const Bytes before = image_of(6);
+  const auto records = log2img_records();
+  write_bytes(dir / "in.sav", sav_of(records) + "x");
+  const Bytes image = image_of(1440, 3);
+  write_bytes(dir / "whole.dsk", image);
+  struct Case {
+    bool interrupt;
+    std::size_t max_transfer;
+  } const cases[] = {{true, 0}, {false, 1}, {false, 7}, {false, 513}, {true, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("interrupt " + std::to_string(c.interrupt) + ", at most " +
+                 std::to_string(c.max_transfer) + " bytes a call");
+    fault::Plan plan;
+    plan.interrupt_first = c.interrupt;
+    plan.max_transfer = c.max_transfer;
+
+    write_bytes(dir / "disk.dsk", before);
+    fault::set_plan(plan);
+    const Outcome applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const Outcome made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    fault::set_plan({});
+
+    EXPECT_EQ(applied_outcome.status, 0);
+    EXPECT_EQ(applied_outcome.err, "");
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == applied(before, records, records.size()));
+    EXPECT_EQ(made_outcome.status, 0);
+    EXPECT_EQ(made_outcome.err, "");
+    EXPECT_EQ(read_bytes(dir / "out.sav").size(), 743040U);
+  }
+}
+
+// A sav file may end at any byte of its last record: 1 to 3 bytes are
+// dropped, 4 or more are a record cut short.
+TEST_F(FaultInjection, ASavFileMayEndAtAnyByteOfARecord) {
+  const Bytes before = image_of(4);
+  const std::vector<Record> records = {{2, sector_of(1)}, {0, sector_of(2)}};
+  const Bytes cut = record(3, sector_of(3));
+  for (std::size_t length = 0; length < cut.size(); ++length) {
+    SCOPED_TRACE(length);
+    write_bytes(dir / "in.sav", sav_of(records) + cut.substr(0, length));
+    write_bytes(dir / "disk.dsk", before);
+    const Outcome outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    EXPECT_EQ(outcome.status, length < 4 ? 0 : 1);
+    EXPECT_EQ(outcome.err, length < 4 ? "" : "Read error.\n");
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == applied(before, records, records.size()));
+  }
+}
+
+}  // namespace
+}  // namespace savtools::testing

@@ -1,0 +1,117 @@
+#include "faulty_calls.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "posix_calls.hpp"
+
+namespace savtools::fault {
+
+namespace {
+
+Plan current;
+std::array<int, CALL_KINDS> counts{};
+std::array<bool, CALL_KINDS> interrupted{};
+bool reached = false;
+
+std::size_t index_of(Call call) { return static_cast<std::size_t>(call); }
+
+// The error to fail this call with, or 0 to let it through.
+int injected_error(Call call) {
+  const std::size_t i = index_of(call);
+  if (current.interrupt_first && call != Call::fstat) {
+    interrupted[i] = !interrupted[i];
+    if (interrupted[i]) return EINTR;
+  }
+  const int n = ++counts[i];
+  if (current.failing != call) return 0;
+  if (n == current.nth || (current.from_then_on && n > current.nth)) {
+    reached = true;
+    return call == Call::write || call == Call::pwrite ? ENOSPC : EIO;
+  }
+  return 0;
+}
+
+std::size_t limited(std::size_t count) {
+  return current.max_transfer == 0 ? count : std::min(count, current.max_transfer);
+}
+
+}  // namespace
+
+std::string_view name_of(Call call) {
+  constexpr std::array<std::string_view, CALL_KINDS> names = {
+      "open", "read", "write", "pwrite", "fstat", "ftruncate", "close"};
+  return names[index_of(call)];
+}
+
+void set_plan(const Plan& plan) {
+  current = plan;
+  counts.fill(0);
+  interrupted.fill(false);
+  reached = false;
+}
+
+int calls_made(Call call) { return counts[index_of(call)]; }
+bool plan_reached() { return reached; }
+
+}  // namespace savtools::fault
+
+namespace savtools::sys {
+
+using fault::Call;
+using fault::injected_error;
+
+#define SAVTOOLS_FAIL_IF_PLANNED(call) \
+  if (const int error = injected_error(call); error != 0) { \
+    errno = error;                                           \
+    return -1;                                               \
+  }
+
+int open(const char* path, int flags, mode_t mode) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::open)
+  return ::open(path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, std::size_t count) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::read)
+  return ::read(fd, buffer, fault::limited(count));
+}
+
+ssize_t write(int fd, const void* buffer, std::size_t count) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::write)
+  return ::write(fd, buffer, fault::limited(count));
+}
+
+ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::pwrite)
+  return ::pwrite(fd, buffer, fault::limited(count), offset);
+}
+
+int fstat(int fd, struct stat* status) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::fstat)
+  return ::fstat(fd, status);
+}
+
+int ftruncate(int fd, off_t length) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::ftruncate)
+  return ::ftruncate(fd, length);
+}
+
+// As on Linux, the descriptor is released whether or not close reports an
+// error, interrupted or not.
+int close(int fd) {
+  const int error = injected_error(Call::close);
+  const int result = ::close(fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return result;
+}
+
+#undef SAVTOOLS_FAIL_IF_PLANNED
+
+}  // namespace savtools::sys

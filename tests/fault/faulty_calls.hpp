@@ -1,0 +1,33 @@
+// System calls that fail on request, linked into a test in place of the
+// real ones, so that every I/O call of a conversion can be made to fail in
+// turn, be interrupted, or move fewer bytes than asked.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace savtools::fault {
+
+enum class Call { open, read, write, pwrite, fstat, ftruncate, close };
+inline constexpr std::size_t CALL_KINDS = 7;
+inline constexpr std::array<Call, CALL_KINDS> ALL_CALLS = {
+    Call::open, Call::read, Call::write, Call::pwrite, Call::fstat, Call::ftruncate, Call::close};
+
+std::string_view name_of(Call call);
+
+struct Plan {
+  std::optional<Call> failing;  // the kind of call to fail, if any
+  int nth = 0;                  // which call of that kind fails (from 1)
+  bool from_then_on = false;    // every later call of that kind fails too
+  bool interrupt_first = false; // every call is interrupted (EINTR) once first
+  std::size_t max_transfer = 0; // when set, a transfer moves at most this many bytes
+};
+
+// Sets the plan and starts counting calls afresh.
+void set_plan(const Plan& plan);
+int calls_made(Call call);
+bool plan_reached();  // the planned failure happened at least once
+
+}  // namespace savtools::fault
