@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
 #include "savtools/front_end.hpp"
 #include "savtools/sav_format.hpp"
@@ -42,26 +43,15 @@ Outcome capture_sectors(File image, File sav) {
 // The sav file is opened without truncating it and emptied only once it
 // is known to be another file than the image: given the image itself, by
 // any spelling or link, it would otherwise empty the image before reading it.
-bool prepare_output(File image, File sav) {
-  return are_distinct_files(image, sav) && truncate_if_regular(sav);
+Outcome capture_into_open_sav(File image, File sav) {
+  if (!are_distinct_files(image, sav) || !truncate_if_regular(sav)) return Outcome::not_opened;
+  return capture_sectors(image, sav);
 }
 
 }  // namespace
 
 int make_sav_file(const char* dsk_path, const char* sav_path) {
-  File image;
-  File sav;
-  if (!open_file(dsk_path, OpenMode::read, image)) return finish_conversion(Outcome::not_opened);
-  if (!open_file(sav_path, OpenMode::write, sav)) {
-    close_input(image);
-    return finish_conversion(Outcome::not_opened);
-  }
-  Outcome outcome = Outcome::not_opened;
-  if (prepare_output(image, sav)) outcome = capture_sectors(image, sav);
-  close_input(image);
-  const bool closed = close_file(sav);
-  if (outcome == Outcome::done && !closed) outcome = Outcome::write_failed;
-  return finish_conversion(outcome);
+  return run_conversion(dsk_path, sav_path, OpenMode::write, capture_into_open_sav);
 }
 
 }  // namespace savtools

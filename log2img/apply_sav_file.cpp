@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
 #include "savtools/front_end.hpp"
 #include "savtools/sav_format.hpp"
@@ -74,24 +75,17 @@ Outcome apply_and_write_out(File sav, File image) {
   return write_run(image, run) ? outcome : Outcome::write_failed;
 }
 
+// Reading and writing one file at once would corrupt it; nothing has been
+// written yet, so refusing leaves it as it was.
+Outcome apply_to_open_image(File sav, File image) {
+  if (!are_distinct_files(sav, image)) return Outcome::not_opened;
+  return apply_and_write_out(sav, image);
+}
+
 }  // namespace
 
 int apply_sav_file(const char* sav_path, const char* dsk_path) {
-  File sav;
-  File image;
-  if (!open_file(sav_path, OpenMode::read, sav)) return finish_conversion(Outcome::not_opened);
-  if (!open_file(dsk_path, OpenMode::update, image)) {
-    close_input(sav);
-    return finish_conversion(Outcome::not_opened);
-  }
-  // Reading and writing one file at once would corrupt it; nothing has
-  // been written yet, so refusing leaves it as it was.
-  Outcome outcome = Outcome::not_opened;
-  if (are_distinct_files(sav, image)) outcome = apply_and_write_out(sav, image);
-  close_input(sav);
-  const bool closed = close_file(image);
-  if (outcome == Outcome::done && !closed) outcome = Outcome::write_failed;
-  return finish_conversion(outcome);
+  return run_conversion(sav_path, dsk_path, OpenMode::update, apply_to_open_image);
 }
 
 }  // namespace savtools
