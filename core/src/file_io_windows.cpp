@@ -127,9 +127,9 @@ bool write_at(File file, std::uint64_t offset, std::span<const std::byte> bytes)
   constexpr auto max_offset = static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
   if (offset > max_offset || bytes.size() > max_offset - offset) return false;
   const HANDLE handle = native(file);
-  const LARGE_INTEGER here{};
+  const LARGE_INTEGER zero{};
   LARGE_INTEGER position{};
-  if (!SetFilePointerEx(handle, here, &position, FILE_CURRENT)) return false;
+  if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return false;
   keep_gap_sparse(handle, offset);
   bool written = true;
   std::size_t done = 0;
