@@ -3,12 +3,23 @@
 # goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
 # is packaged, so install rules that a dependency brings along (a test
 # framework, say) stay out of the packages.
+#
+# On Windows there are no manual pages, and the programs and README.md
+# stand side by side at the top, as people unpacking a .zip expect.
 include(GNUInstallDirs)
 
 set(SAVTOOLS_INSTALL_COMPONENT savtools)
 
+if(WIN32)
+  set(savtools_bin_dir .)
+  set(savtools_doc_dir .)
+else()
+  set(savtools_bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(savtools_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 install(TARGETS log2img img2log
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RUNTIME DESTINATION ${savtools_bin_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
 # Manual pages are installed gzip-compressed when gzip is there (as Debian
@@ -37,13 +48,15 @@ if(SAVTOOLS_GZIP)
 else()
   set(savtools_man_files ${savtools_man_sources})
 endif()
-install(FILES ${savtools_man_files}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+if(NOT WIN32)
+  install(FILES ${savtools_man_files}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+endif()
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    DESTINATION ${savtools_doc_dir}
     COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 else()
   message(STATUS "README.md is missing: it will not be installed")

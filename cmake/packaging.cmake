@@ -1,5 +1,7 @@
-# CPack: a Debian package and a .tar.gz of what install-rules.cmake installs.
+# CPack: a Debian package and a .tar.gz of what install-rules.cmake installs,
+# or for Windows a .zip.
 #   cpack --config build/release/CPackConfig.cmake -G DEB   (or -G TGZ)
+#   cpack --config build/windows/CPackConfig.cmake          (the .zip)
 set(SAVTOOLS_PACKAGE_MAINTAINER "savtools maintainers <savtools@localhost>"
   CACHE STRING "Maintainer named in the Debian package")
 
@@ -14,7 +16,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "msxPlayer saves. log2img writes every record of a sav file into an"
   "existing raw disk image, in place. img2log captures the 1440 sectors"
   "of a 720 KB disk image as a new sav file.")
-set(CPACK_GENERATOR "DEB;TGZ")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR "DEB;TGZ")
+endif()
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
@@ -34,7 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 
-# Archive: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/.
+# Archives: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/;
+# savtools-1.0.0-win64.zip holding log2img.exe, img2log.exe and README.md.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 include(CPack)

@@ -48,6 +48,19 @@ TEST_F(FrontEndTest, AnOperandBeginningWithADashIsAPath) {
   EXPECT_EQ(get("-out.sav").size(), 743040U);
 }
 
+// Names are taken as they are given.  On Windows the programs take them in
+// UTF-8, so names outside the system's ANSI code page work there too.
+TEST_F(FrontEndTest, FileNamesInAnyScriptWork) {
+  const Bytes image = image_of(1440);
+  put("ディスク.dsk", image);
+  expect_run(run(img2log_path(), {"ディスク.dsk", "Δίσκος €.sav"}), 0, "");
+  put("leer ü.dsk", Bytes(737280, '\0'));
+  expect_run(run(log2img_path(), {"Δίσκος €.sav", "leer ü.dsk"}), 0, "");
+  EXPECT_TRUE(get("leer ü.dsk") == image);
+  expect_run(run(log2img_path(), {"ディスク.dsk", "./ディスク.dsk"}), 1, "");
+  EXPECT_TRUE(get("ディスク.dsk") == image);
+}
+
 TEST_F(FrontEndTest, AnInputThatDoesNotExistFailsSilently) {
   put("present.dsk", image_of(4));
   expect_run(run(log2img_path(), {"missing.sav", "present.dsk"}), 1, "");

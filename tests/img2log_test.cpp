@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "support/program_test.hpp"
 
@@ -95,12 +96,19 @@ TEST_F(Img2logTest, TheImageGivenAsTheOutputIsRefusedAndLeftAlone) {
   fs::create_symlink("disk.dsk", file("soft.dsk"));
   struct Case {
     std::string dsk, sav;
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {"disk.dsk", "disk.dsk"},        {"disk.dsk", "./disk.dsk"},
       {"disk.dsk", "sub/../disk.dsk"}, {"disk.dsk", (dir / "disk.dsk").string()},
       {"disk.dsk", "hard.dsk"},        {"disk.dsk", "soft.dsk"},
       {"soft.dsk", "hard.dsk"},
   };
+  if (windows_programs()) {
+    // Names differing in letter case, and backslashes, also name one file.
+    cases.insert(cases.end(), {{"disk.dsk", "DISK.DSK"},
+                               {"Disk.Dsk", ".\\disk.dsk"},
+                               {"disk.dsk", "sub\\..\\DISK.dsk"}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dsk + " " + c.sav);
     expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
@@ -108,10 +116,15 @@ TEST_F(Img2logTest, TheImageGivenAsTheOutputIsRefusedAndLeftAlone) {
   }
 }
 
-TEST_F(Img2logTest, WriteFailuresAreWriteErrors) {
+// Under Wine, /dev/full is Linux's own, reached through drive Z:.
+TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
   put("disk.dsk", image_of(1440));
   expect_run(run(img2log_path(), {"disk.dsk", "/dev/full"}), 1, WRITE_ERROR_LINE);
+}
 
+TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {
+  if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
+  put("disk.dsk", image_of(1440));
   RunOptions limited;
   limited.file_size_limit = 100000;
   expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}, limited), 1, WRITE_ERROR_LINE);
@@ -120,6 +133,7 @@ TEST_F(Img2logTest, WriteFailuresAreWriteErrors) {
 
 // Pipes can be neither truncated nor positioned; both ends work through them.
 TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
+  if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   const Bytes image = image_of(1440);
   ASSERT_EQ(::mkfifo(file("image.fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(file("sav.fifo").c_str(), 0600), 0);

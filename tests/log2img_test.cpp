@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/program_test.hpp"
 
@@ -137,12 +138,19 @@ TEST_F(Log2imgTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
   fs::create_symlink("disk.img", file("soft.img"));
   struct Case {
     std::string sav, dsk;
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {"disk.img", "disk.img"},     {"disk.img", "./disk.img"},
       {"disk.img", "sub/../disk.img"}, {"disk.img", (dir / "disk.img").string()},
       {"disk.img", "hard.img"},     {"soft.img", "disk.img"},
       {"hard.img", "soft.img"},
   };
+  if (windows_programs()) {
+    // Names differing in letter case, and backslashes, also name one file.
+    cases.insert(cases.end(), {{"disk.img", "DISK.IMG"},
+                               {"Disk.Img", ".\\disk.img"},
+                               {"disk.img", "sub\\..\\DISK.img"}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sav + " " + c.dsk);
     expect_run(run(log2img_path(), {c.sav, c.dsk}), 1, "");
@@ -150,7 +158,8 @@ TEST_F(Log2imgTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
   }
 }
 
-// Sparse files: the data lands at exactly sector * 512 however far out.
+// Sparse files: the data lands at exactly sector * 512 however far out,
+// and the gap before it stays a hole rather than being written as zeros.
 TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
   const std::uint32_t sectors[] = {4194303, 4194304, 8388611, 0xFFFFFFFF};
   for (const std::uint32_t sector : sectors) {
@@ -163,10 +172,12 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
     EXPECT_TRUE(read_bytes_at(file("disk.dsk"), offset, 512) == sector_of(42));
     EXPECT_TRUE(read_bytes_at(file("disk.dsk"), 0, IMAGE.size()) == IMAGE);
     EXPECT_EQ(read_bytes_at(file("disk.dsk"), offset - 512, 512), Bytes(512, '\0'));
+    EXPECT_LT(allocated_bytes(file("disk.dsk")), 1024U * 1024U);
     fs::remove(file("disk.dsk"));
   }
 }
 
+// Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
   put("one.sav", R(0));
   expect_run(run(log2img_path(), {"one.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
@@ -177,6 +188,7 @@ TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
 // The file-size limit ends the run with a message, not with SIGXFSZ, and
 // the record that would pass it puts no byte anywhere else.
 TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
+  if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
   struct Case {
     std::string name;
     Bytes sav;
@@ -201,6 +213,7 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
 // An endless stream of records from a pipe into a full device must end,
 // with the write error, rather than read forever.
 TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
+  if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   std::signal(SIGPIPE, SIG_IGN);
   ASSERT_EQ(::mkfifo(file("stream").c_str(), 0600), 0);
   std::atomic<bool> finished{false};

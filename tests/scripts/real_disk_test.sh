@@ -1,10 +1,12 @@
 #!/bin/sh
 # A real FAT12 disk: format a 720 KB image with mtools, put a file on it,
 # capture it with img2log, apply the sav file to a blank image with log2img,
-# and read the file back from the rebuilt image.
+# and read the file back from the rebuilt image.  A third operand is a
+# program that runs the two (wine, for the Windows programs).
 set -eu
 log2img=$1
 img2log=$2
+runner=${3:-}
 command -v mformat >/dev/null || { echo "mtools is not installed"; exit 77; }
 
 work=$(mktemp -d)
@@ -17,11 +19,11 @@ mformat -i original.dsk -f 720 ::
 head -c 300000 /dev/urandom > payload.bin
 mcopy -i original.dsk payload.bin ::PAYLOAD.BIN
 
-"$img2log" original.dsk disk.sav
+$runner "$img2log" original.dsk disk.sav
 test "$(wc -c < disk.sav)" -eq 743040
 
 head -c 737280 /dev/zero > rebuilt.dsk
-"$log2img" disk.sav rebuilt.dsk
+$runner "$log2img" disk.sav rebuilt.dsk
 cmp original.dsk rebuilt.dsk
 
 mcopy -i rebuilt.dsk ::PAYLOAD.BIN copied.bin

@@ -1,6 +1,7 @@
 #include "files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,12 @@ Bytes read_bytes_at(const fs::path& path, std::uint64_t offset, std::size_t coun
   ::close(fd);
   bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
   return bytes;
+}
+
+std::uint64_t allocated_bytes(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return std::uint64_t(status.st_blocks) * 512;
 }
 
 Bytes sector_of(std::uint32_t seed) {

@@ -33,6 +33,10 @@ std::string read_text(const std::filesystem::path& path);
 // Bytes at an offset of a (possibly huge, sparse) file, without reading the rest.
 Bytes read_bytes_at(const std::filesystem::path& path, std::uint64_t offset, std::size_t count);
 
+// Bytes the file system has allocated to a file: less than its size when
+// it has holes.
+std::uint64_t allocated_bytes(const std::filesystem::path& path);
+
 // A sector of 512 bytes that tells where it came from: no two sectors
 // made with different seeds are alike, and no byte pattern repeats
 // with the sector size.

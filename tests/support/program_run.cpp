@@ -23,11 +23,13 @@ namespace {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
   }
+  const std::string runner = program_runner();
   std::vector<char*> argv;
+  if (!runner.empty()) argv.push_back(const_cast<char*>(runner.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
+  ::execv(argv[0], argv.data());
   ::_exit(127);
 }
 
@@ -60,5 +62,6 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 std::string log2img_path() { return LOG2IMG_PATH; }
 std::string img2log_path() { return IMG2LOG_PATH; }
+std::string program_runner() { return PROGRAM_RUNNER; }
 
 }  // namespace savtools::testing

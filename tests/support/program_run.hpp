@@ -30,4 +30,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 std::string log2img_path();
 std::string img2log_path();
 
+// What runs the programs, such as wine for the Windows ones; empty when
+// they run directly.
+std::string program_runner();
+
 }  // namespace savtools::testing

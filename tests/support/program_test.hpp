@@ -37,6 +37,11 @@ inline void expect_run(const RunResult& result, int status, const std::string& e
   EXPECT_EQ(result.out, "");
 }
 
+// The programs under test are the Windows ones, run through a runner
+// (Wine), when one is set.  Tests of what only POSIX has (FIFOs, file-size
+// limits) skip then, and tests of what only Windows does run then alone.
+inline bool windows_programs() { return !program_runner().empty(); }
+
 inline const std::string READ_ERROR_LINE = "Read error.\n";
 inline const std::string WRITE_ERROR_LINE = "Write error.\n";
 

@@ -9,8 +9,14 @@
 
 namespace savtools {
 
+// The platform's own handle: a descriptor on POSIX, a HANDLE on Windows
+// (kept as void* so that <windows.h> stays out of every user's build).
 struct File {
+#ifdef _WIN32
+  void* handle = reinterpret_cast<void*>(std::intptr_t{-1});  // INVALID_HANDLE_VALUE
+#else
   int handle = -1;
+#endif
 };
 
 enum class OpenMode {
@@ -21,7 +27,8 @@ enum class OpenMode {
 
 // Opening a file for update or write also makes writes past the process's
 // file-size limit, or into a closed pipe, fail as errors instead of
-// killing the process, so that they are reported like any other.
+// killing the process, so that they are reported like any other.  Every
+// file is binary: bytes go through unchanged on every platform.
 [[nodiscard]] bool open_file(const char* path, OpenMode mode, File& file);
 
 struct ReadResult {

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-builds them with MinGW-w64 (preset windows),
+# makes the .zip, checks that its programs stand alone, and runs the
+# program tests against the .exe files from the .zip under Wine (preset
+# wine).  Needs no display and no standard input; runs as root.
+#
+# Debian packages it needs (besides the essential ones):
+#   cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 mtools
+# (wine gives the wine, wineboot and wineserver commands, wine64 the 64-bit
+# loader; mtools is for the real-disk round trip.)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+die() { echo "windows.sh: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+missing=()
+for tool in cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ \
+            x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+            x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
+            wine:wine wineboot:wine wineserver:wine mformat:mtools; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+[ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+
+work=$(mktemp -d)
+wine_started=no
+cleanup() {
+  if [ "$wine_started" = yes ]; then wineserver -k || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "cross build and .zip (preset windows)"
+rm -rf build/windows/packages
+cmake --workflow --preset windows
+
+zip=build/windows/packages/savtools-$version-win64.zip
+[ -f "$zip" ] || die "$zip was not made"
+top=savtools-$version-win64
+expected=("$top/img2log.exe" "$top/log2img.exe")
+[ -f README.md ] && expected+=("$top/README.md")
+listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$listed" = "$wanted" ] || die "$zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"
+(cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
+
+# Linked statically, the programs need no DLL but the system's own.
+for program in log2img img2log; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$work/$top/$program.exe" | sed -n 's/^\s*DLL Name: //p')
+  while read -r dll; do
+    case "${dll,,}" in
+      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) die "$program.exe needs $dll" ;;
+    esac
+  done <<<"$dlls"
+done
+
+step "Wine prefix"
+export WINEPREFIX=$work/wine-prefix
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and asking to install them
+# would wait for a user.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=${HOME:-$work}
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$WINEPREFIX"
+# One server for the whole run, so that each program starts in
+# milliseconds rather than seconds.
+wineserver -p
+wine_started=yes
+# Its notes (no 32-bit Wine, for one) are shown only when it fails.
+timeout 300 wineboot -i </dev/null >"$work/wineboot.log" 2>&1 ||
+  { cat "$work/wineboot.log" >&2; die "wineboot failed or took more than 5 minutes"; }
+
+step "program tests under Wine (preset wine, the programs from the .zip)"
+cmake --preset wine \
+  -DSAVTOOLS_TEST_LOG2IMG="$work/$top/log2img.exe" \
+  -DSAVTOOLS_TEST_IMG2LOG="$work/$top/img2log.exe"
+cmake --build --preset wine
+ctest --preset wine </dev/null
+
+echo "windows.sh: all checks passed"
