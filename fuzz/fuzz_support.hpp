@@ -1,0 +1,70 @@
+// What both fuzz targets need around a conversion: scratch files on a
+// tmpfs, the conversion's stderr captured, and a way to report a mismatch
+// with the model that libFuzzer (or the corpus replay) treats as a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace savtools::fuzz {
+
+// Keeps the real stderr for sanitizer reports and mismatch messages while
+// the conversion's own stderr is being captured.  Call once at start-up.
+void keep_reports_on_stderr();
+
+// Prints "model mismatch: WHAT" on the real stderr and aborts.
+[[noreturn]] void mismatch(const std::string& what);
+
+inline void expect(bool holds, const std::string& what) {
+  if (!holds) mismatch(what);
+}
+
+// A fresh directory under /dev/shm (or $TMPDIR, or /tmp, when there is no
+// /dev/shm), emptied and removed on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchDir(ScratchDir&&) = delete;
+  ScratchDir& operator=(ScratchDir&&) = delete;
+
+  [[nodiscard]] std::string path(const char* name) const;
+
+ private:
+  std::string dir_;
+};
+
+[[nodiscard]] bool write_file(const std::string& path, std::span<const std::byte> bytes);
+
+// The whole file, or nothing when it cannot be read.
+[[nodiscard]] std::optional<std::vector<std::byte>> read_file(const std::string& path);
+
+// Exactly `count` bytes at `offset`; bytes past the end of the file are
+// left out, so a short result means the file ended there.
+[[nodiscard]] std::optional<std::vector<std::byte>> read_range(const std::string& path,
+                                                               std::uint64_t offset,
+                                                               std::size_t count);
+
+[[nodiscard]] std::optional<std::uint64_t> file_size(const std::string& path);
+
+[[nodiscard]] bool file_exists(const std::string& path);
+
+// The routine's status and everything it wrote on stderr.
+struct RunResult {
+  int status;
+  std::string message;
+};
+
+using Conversion = int (*)(const char*, const char*);
+
+// Runs the conversion with its stderr sent to a file in `scratch`.
+RunResult run_captured(const ScratchDir& scratch, Conversion convert,
+                       const std::string& input_path, const std::string& output_path);
+
+}  // namespace savtools::fuzz
