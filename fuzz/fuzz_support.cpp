@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #if defined(__has_feature)
@@ -52,12 +54,13 @@ int open_retrying(const char* path, int flags) {
 }
 
 std::string scratch_base() {
+  const char* chosen = std::getenv("SAVTOOLS_FUZZ_DIR");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
   struct stat status {};
   if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
       ::access("/dev/shm", W_OK) == 0) {
     return "/dev/shm";
   }
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before any thread could change it
   const char* tmpdir = std::getenv("TMPDIR");
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 }
@@ -69,8 +72,7 @@ void keep_reports_on_stderr() {
   if (fd < 0) return;
   report_fd = fd;
 #ifdef SAVTOOLS_FUZZ_SANITIZED
-  // The sanitizer API takes the descriptor disguised as a pointer.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the sanitizer API takes the descriptor as a pointer
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
 #endif
 }
@@ -85,7 +87,6 @@ ScratchDir::~ScratchDir() {
   // Whatever a conversion left here goes too, so nothing piles up.
   DIR* listing = ::opendir(dir_.c_str());
   if (listing != nullptr) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): each listing is read by one thread only
     while (const dirent* entry = ::readdir(listing)) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") (void)::unlink((dir_ + "/" + name).c_str());
@@ -96,6 +97,17 @@ ScratchDir::~ScratchDir() {
 }
 
 std::string ScratchDir::path(const char* name) const { return dir_ + "/" + name; }
+
+bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+std::size_t first_difference(std::span<const std::byte> a, std::span<const std::byte> b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < common && a[i] == b[i]) ++i;
+  return i;
+}
 
 bool write_file(const std::string& path, std::span<const std::byte> bytes) {
   const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);

@@ -19,12 +19,14 @@ void keep_reports_on_stderr();
 // Prints "model mismatch: WHAT" on the real stderr and aborts.
 [[noreturn]] void mismatch(const std::string& what);
 
+// The message is built on every call: for one that costs, test and call
+// mismatch() instead.
 inline void expect(bool holds, const std::string& what) {
   if (!holds) mismatch(what);
 }
 
-// A fresh directory under /dev/shm (or $TMPDIR, or /tmp, when there is no
-// /dev/shm), emptied and removed on destruction.
+// A fresh directory under $SAVTOOLS_FUZZ_DIR, else /dev/shm, else $TMPDIR
+// or /tmp; emptied and removed on destruction.
 class ScratchDir {
  public:
   ScratchDir();
@@ -39,6 +41,14 @@ class ScratchDir {
  private:
   std::string dir_;
 };
+
+// memcmp, because the checks compare megabytes on every run and the
+// element-wise algorithms are slow in the fuzz build's -O1.
+[[nodiscard]] bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b);
+
+// Offset of the first byte that differs, or the shorter length.
+[[nodiscard]] std::size_t first_difference(std::span<const std::byte> a,
+                                           std::span<const std::byte> b);
 
 [[nodiscard]] bool write_file(const std::string& path, std::span<const std::byte> bytes);
 

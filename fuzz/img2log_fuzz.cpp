@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,12 +51,14 @@ Case make_case(std::span<const std::byte> input) {
 
   const auto pattern = input.subspan(HEADER_BYTES);
   made.image.resize(length);
+  std::size_t next = 0;  // index into the pattern, without a division per byte
   for (std::size_t i = 0; i < length; ++i) {
     // Mixing in the sector number makes every sector differ, so a record
     // carrying the wrong sector's bytes shows.
     const std::size_t sector = i / SECTOR_SIZE;
     const auto mixed = static_cast<std::byte>((sector * 151U) ^ (sector >> 8U));
-    made.image[i] = (pattern.empty() ? std::byte{0} : pattern[i % pattern.size()]) ^ mixed;
+    made.image[i] = (pattern.empty() ? std::byte{0} : pattern[next]) ^ mixed;
+    if (++next == pattern.size()) next = 0;
   }
   return made;
 }
@@ -67,18 +70,21 @@ std::vector<std::byte> model_sav(const std::vector<std::byte>& image) {
   for (std::size_t k = 0; k < whole; ++k) {
     const auto record = std::span(sav).subspan(k * RECORD_SIZE).first<RECORD_SIZE>();
     encode_sector_number(static_cast<std::uint32_t>(k), record.first<HEADER_SIZE>());
-    const auto data = std::span(image).subspan(k * SECTOR_SIZE, SECTOR_SIZE);
-    std::ranges::copy(data, record.subspan(HEADER_SIZE).begin());
+    std::memcpy(record.subspan(HEADER_SIZE).data(), image.data() + k * SECTOR_SIZE, SECTOR_SIZE);
   }
   return sav;
 }
 
-std::string first_difference(const std::vector<std::byte>& got,
-                             const std::vector<std::byte>& expected) {
-  const auto differs = std::ranges::mismatch(got, expected);
+std::string describe_difference(const std::vector<std::byte>& got,
+                                const std::vector<std::byte>& expected) {
   return "sav file is " + std::to_string(got.size()) + " bytes, expected " +
          std::to_string(expected.size()) + "; first difference at byte " +
-         std::to_string(differs.in1 - got.begin());
+         std::to_string(first_difference(got, expected));
+}
+
+bool file_holds(const std::string& path, const std::vector<std::byte>& expected) {
+  const auto bytes = read_file(path);
+  return bytes.has_value() && same_bytes(*bytes, expected);
 }
 
 void check_refused(const RunResult& result, const std::string& what) {
@@ -107,8 +113,8 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
   const auto sav = read_file(sav_path);
   expect(sav.has_value(), "no sav file");
   const std::vector<std::byte> expected = model_sav(made.image);
-  expect(*sav == expected, first_difference(*sav, expected));
-  expect(read_file(image_path) == made.image, "the image changed");
+  if (!same_bytes(*sav, expected)) mismatch(describe_difference(*sav, expected));
+  expect(file_holds(image_path, made.image), "the image changed");
 }
 
 // Given the image twice (here by two names), nothing may change.
@@ -119,7 +125,7 @@ void check_same_file(const Case& made, const ScratchDir& scratch) {
     mismatch("cannot write the input files");
   }
   check_refused(run_captured(scratch, make_sav_file, image_path, alias), "one file twice");
-  expect(read_file(image_path) == made.image, "one file twice: the image changed");
+  expect(file_holds(image_path, made.image), "one file twice: the image changed");
 }
 
 // With no image, a sav file is neither made nor emptied.
@@ -131,7 +137,7 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
   if (made.stale_sav.empty()) {
     expect(!file_exists(sav_path), "missing image: sav file created");
   } else {
-    expect(read_file(sav_path) == made.stale_sav, "missing image: sav file changed");
+    expect(file_holds(sav_path, made.stale_sav), "missing image: sav file changed");
   }
 }
 
@@ -146,7 +152,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace savtools::fuzz;
   if (size < HEADER_BYTES) return 0;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as bytes
   const Case made = make_case({reinterpret_cast<const std::byte*>(data), size});
   const ScratchDir scratch;
   switch (made.call) {

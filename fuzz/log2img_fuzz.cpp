@@ -54,10 +54,10 @@ std::uint32_t sector_of(std::span<const std::byte> record) {
 
 Case make_case(std::span<const std::byte> input) {
   Case made;
-  const auto at = [&](std::size_t i) { return std::to_integer<unsigned>(input[i]); };
+  const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
   const std::size_t image_length = at(0) | (at(1) << 8U);
-  const unsigned seed = at(2);
-  const unsigned call = at(3) & 3U;
+  const std::size_t seed = at(2);
+  const std::size_t call = at(3) & 3U;
   made.call = call == 1 ? Call::same_file : call == 2 ? Call::missing_image : Call::normal;
   made.image.resize(image_length);
   for (std::size_t i = 0; i < image_length; ++i) {
@@ -137,9 +137,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
   }
   const auto dense = read_range(image_path, 0, model.size());
   expect(dense.has_value() && dense->size() == model.size(), "cannot read the image");
-  const auto differs = std::ranges::mismatch(*dense, model);
-  expect(differs.in1 == dense->end(),
-         describe("wrong byte", static_cast<std::uint64_t>(differs.in1 - dense->begin())));
+  if (!same_bytes(*dense, model)) mismatch(describe("wrong byte", first_difference(*dense, model)));
 
   // The sparse part: each named sector, and its unnamed neighbours (zeros:
   // they lie past the original image).
@@ -147,7 +145,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
   const auto check_sector = [&](std::uint64_t sector, std::span<const std::byte> expected) {
     const std::uint64_t offset = sector * SECTOR_SIZE;
     const auto got = read_range(image_path, offset, SECTOR_SIZE);
-    expect(got.has_value() && std::ranges::equal(*got, expected),
+    expect(got.has_value() && same_bytes(*got, expected),
            describe("wrong sector", offset));
   };
   for (const auto& [sector, data] : latest) {
@@ -171,7 +169,8 @@ void check_same_file(const Case& made, const ScratchDir& scratch) {
     mismatch("cannot write the input files");
   }
   check_refused(run_captured(scratch, apply_sav_file, sav_path, alias), "one file twice");
-  expect(read_file(sav_path) == made.sav, "one file twice: the file changed");
+  const auto after = read_file(sav_path);
+  expect(after.has_value() && same_bytes(*after, made.sav), "one file twice: the file changed");
 }
 
 // A missing image is not created.
@@ -194,7 +193,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace savtools::fuzz;
   if (size < HEADER_BYTES) return 0;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes viewed as bytes
   const Case made = make_case({reinterpret_cast<const std::byte*>(data), size});
   const ScratchDir scratch;
   switch (made.call) {
