@@ -21,6 +21,7 @@ static_assert(IMAGE_SECTORS % SECTORS_PER_BLOCK == 0);
 // The image is read from its start and never positioned, so a pipe works
 // as the image too.  A sector that was not read whole gets no record; the
 // records before it are still written, so a write error there comes first.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 Outcome capture_sectors(File image, File sav) {
   std::array<std::byte, SECTORS_PER_BLOCK * SECTOR_SIZE> sectors;
   std::array<std::byte, SECTORS_PER_BLOCK * RECORD_SIZE> records;

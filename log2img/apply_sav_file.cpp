@@ -50,6 +50,7 @@ bool add_to_run(File image, PendingRun& run, const SectorRecord& record) {
 // The sav file is read in blocks of whole records.  1 to 3 bytes after the
 // last whole record are dropped (they cannot hold a sector number); 4 or
 // more are a record whose data was cut short.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 Outcome apply_records(File sav, File image, PendingRun& run) {
   std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> block;
   for (;;) {

@@ -18,7 +18,7 @@ using Img2logTest = ProgramTest;
 // The sav file of the first `sectors` whole sectors of an image.
 Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
   Bytes sav;
-  for (std::uint32_t k = 0; k < sectors; ++k) sav += record(k, image.substr(k * 512, 512));
+  for (std::uint32_t k = 0; k < sectors; ++k) sav += record(k, image.substr(std::size_t{k} * 512, 512));
   return sav;
 }
 
@@ -36,7 +36,7 @@ TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
       {"one byte more", full + "x", 0, "", sav_of(full, 1440)},
       {"1439 sectors", full.substr(0, 736768), 1, READ_ERROR_LINE, sav_of(full, 1439)},
       {"one byte short", full.substr(0, 737279), 1, READ_ERROR_LINE, sav_of(full, 1439)},
-      {"576 sectors, two whole blocks", full.substr(0, 576 * 512), 1, READ_ERROR_LINE,
+      {"576 sectors, two whole blocks", full.substr(0, std::size_t{576} * 512), 1, READ_ERROR_LINE,
        sav_of(full, 576)},
       {"1,000 bytes", full.substr(0, 1000), 1, READ_ERROR_LINE, sav_of(full, 1)},
       {"empty", "", 1, READ_ERROR_LINE, ""},
@@ -58,8 +58,8 @@ TEST_F(Img2logTest, RecordKStandsAtByteKTimes516) {
   const Bytes sav = get("new.sav");
   ASSERT_EQ(sav.size(), 743040U);
   for (const std::uint32_t k : {0U, 1U, 255U, 256U, 287U, 288U, 1439U}) {
-    EXPECT_EQ(sav.substr(k * 516, 4), record(k, "")) << k;
-    EXPECT_TRUE(sav.substr(k * 516 + 4, 512) == image.substr(k * 512, 512)) << k;
+    EXPECT_EQ(sav.substr(std::size_t{k} * 516, 4), record(k, "")) << k;
+    EXPECT_TRUE(sav.substr(std::size_t{k} * 516 + 4, 512) == image.substr(std::size_t{k} * 512, 512)) << k;
   }
 }
 

@@ -197,7 +197,7 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
       {"a lone record past the limit", R(1) + R(200) + R(2),
        with_sector(IMAGE, 1)},
       {"a run that crosses the limit", R(3) + ascending(120, 10),
-       with_sectors(with_sector(IMAGE + Bytes(120 * 512 - IMAGE.size(), '\0'), 3), 120, 8)},
+       with_sectors(with_sector(IMAGE + Bytes(std::size_t{120} * 512 - IMAGE.size(), '\0'), 3), 120, 8)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +214,7 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
 // with the write error, rather than read forever.
 TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   ASSERT_EQ(::mkfifo(file("stream").c_str(), 0600), 0);
   std::atomic<bool> finished{false};
   std::thread writer([&] {

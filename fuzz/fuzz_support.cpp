@@ -1,0 +1,188 @@
+#include "fuzz_support.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SAVTOOLS_FUZZ_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SAVTOOLS_FUZZ_SANITIZED 1
+#endif
+#ifdef SAVTOOLS_FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace savtools::fuzz {
+
+namespace {
+
+int report_fd = STDERR_FILENO;
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  write_all(report_fd, what + "\n");
+  std::abort();
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string scratch_base() {
+  const char* chosen = std::getenv("SAVTOOLS_FUZZ_DIR");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  struct stat status {};
+  if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
+      ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+}  // namespace
+
+void keep_reports_on_stderr() {
+  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return;
+  report_fd = fd;
+#ifdef SAVTOOLS_FUZZ_SANITIZED
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the sanitizer API takes the descriptor as a pointer
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+#endif
+}
+
+void mismatch(const std::string& what) { fail("model mismatch: " + what); }
+
+ScratchDir::ScratchDir() : dir_(scratch_base() + "/savtools-fuzz-XXXXXX") {
+  if (::mkdtemp(dir_.data()) == nullptr) fail("cannot make a scratch directory in " + dir_);
+}
+
+ScratchDir::~ScratchDir() {
+  // Whatever a conversion left here goes too, so nothing piles up.
+  DIR* listing = ::opendir(dir_.c_str());
+  if (listing != nullptr) {
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") (void)::unlink((dir_ + "/" + name).c_str());
+    }
+    (void)::closedir(listing);
+  }
+  (void)::rmdir(dir_.c_str());
+}
+
+std::string ScratchDir::path(const char* name) const { return dir_ + "/" + name; }
+
+bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+std::size_t first_difference(std::span<const std::byte> a, std::span<const std::byte> b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < common && a[i] == b[i]) ++i;
+  return i;
+}
+
+bool write_file(const std::string& path, std::span<const std::byte> bytes) {
+  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool written = true;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return ::close(fd) == 0 && written;
+}
+
+std::optional<std::vector<std::byte>> read_range(const std::string& path, std::uint64_t offset,
+                                                 std::size_t count) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
+  const int fd = open_retrying(path.c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::byte> bytes(count);
+  std::size_t done = 0;
+  bool failed = false;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, count - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  (void)::close(fd);
+  if (failed) return std::nullopt;
+  bytes.resize(done);
+  return bytes;
+}
+
+std::optional<std::uint64_t> file_size(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<std::vector<std::byte>> read_file(const std::string& path) {
+  const auto size = file_size(path);
+  if (!size) return std::nullopt;
+  return read_range(path, 0, static_cast<std::size_t>(*size));
+}
+
+bool file_exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+RunResult run_captured(const ScratchDir& scratch, Conversion convert,
+                       const std::string& input_path, const std::string& output_path) {
+  const std::string capture_path = scratch.path("stderr");
+  const int capture = open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (capture < 0 || saved < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
+    fail("cannot capture stderr");
+  }
+  const int status = convert(input_path.c_str(), output_path.c_str());
+  if (::dup2(saved, STDERR_FILENO) < 0) fail("cannot restore stderr");
+  (void)::close(saved);
+  (void)::close(capture);
+  const auto captured = read_file(capture_path);
+  if (!captured) fail("cannot read the captured stderr");
+  (void)::unlink(capture_path.c_str());
+  std::string message;
+  for (const std::byte b : *captured) message += static_cast<char>(b);
+  return {status, message};
+}
+
+}  // namespace savtools::fuzz

@@ -1,0 +1,80 @@
+// What both fuzz targets need around a conversion: scratch files on a
+// tmpfs, the conversion's stderr captured, and a way to report a mismatch
+// with the model that libFuzzer (or the corpus replay) treats as a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace savtools::fuzz {
+
+// Keeps the real stderr for sanitizer reports and mismatch messages while
+// the conversion's own stderr is being captured.  Call once at start-up.
+void keep_reports_on_stderr();
+
+// Prints "model mismatch: WHAT" on the real stderr and aborts.
+[[noreturn]] void mismatch(const std::string& what);
+
+// The message is built on every call: for one that costs, test and call
+// mismatch() instead.
+inline void expect(bool holds, const std::string& what) {
+  if (!holds) mismatch(what);
+}
+
+// A fresh directory under $SAVTOOLS_FUZZ_DIR, else /dev/shm, else $TMPDIR
+// or /tmp; emptied and removed on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchDir(ScratchDir&&) = delete;
+  ScratchDir& operator=(ScratchDir&&) = delete;
+
+  [[nodiscard]] std::string path(const char* name) const;
+
+ private:
+  std::string dir_;
+};
+
+// memcmp, because the checks compare megabytes on every run and the
+// element-wise algorithms are slow in the fuzz build's -O1.
+[[nodiscard]] bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b);
+
+// Offset of the first byte that differs, or the shorter length.
+[[nodiscard]] std::size_t first_difference(std::span<const std::byte> a,
+                                           std::span<const std::byte> b);
+
+[[nodiscard]] bool write_file(const std::string& path, std::span<const std::byte> bytes);
+
+// The whole file, or nothing when it cannot be read.
+[[nodiscard]] std::optional<std::vector<std::byte>> read_file(const std::string& path);
+
+// Exactly `count` bytes at `offset`; bytes past the end of the file are
+// left out, so a short result means the file ended there.
+[[nodiscard]] std::optional<std::vector<std::byte>> read_range(const std::string& path,
+                                                               std::uint64_t offset,
+                                                               std::size_t count);
+
+[[nodiscard]] std::optional<std::uint64_t> file_size(const std::string& path);
+
+[[nodiscard]] bool file_exists(const std::string& path);
+
+// The routine's status and everything it wrote on stderr.
+struct RunResult {
+  int status;
+  std::string message;
+};
+
+using Conversion = int (*)(const char*, const char*);
+
+// Runs the conversion with its stderr sent to a file in `scratch`.
+RunResult run_captured(const ScratchDir& scratch, Conversion convert,
+                       const std::string& input_path, const std::string& output_path);
+
+}  // namespace savtools::fuzz

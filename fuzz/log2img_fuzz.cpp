@@ -1,0 +1,210 @@
+// Fuzz target for log2img: runs apply_sav_file on an image and a sav file
+// made from the input and checks the result against a model of the image.
+//
+// The input:
+//   bytes 0-1  length of the original image, little-endian (0 to 65,535)
+//   byte 2     seed of the original image's bytes
+//   byte 3     how the routine is called (low two bits): 1 gives both
+//              operands as links of one file, 2 names a missing image,
+//              anything else is a normal call
+//   byte 4     copies of the records, less one
+//   the rest   the body: whole 516-byte records, then 0 to 515 stray bytes
+// The sav file is the body's records once per copy, each copy's sector
+// numbers moved on by the body's record count (so one record becomes a run
+// of consecutive sectors), then the stray bytes.
+//
+// Sector numbers are arbitrary, so the image may become a sparse file of
+// up to 2 TiB.  The check reads the first MiB of it, the named sectors and
+// their neighbours, and its length; never the whole file.  How many
+// distinct sectors an input can name is bounded by capping the records.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "apply_sav_file.hpp"
+#include "fuzz_support.hpp"
+#include "savtools/front_end.hpp"
+#include "savtools/sav_format.hpp"
+
+namespace savtools::fuzz {
+namespace {
+
+constexpr std::size_t HEADER_BYTES = 5;
+constexpr std::size_t MAX_RECORDS = 2048;
+// Below this offset every byte of the image is checked.
+constexpr std::uint64_t DENSE_BYTES = std::uint64_t{1} << 20;
+
+enum class Call { normal, same_file, missing_image };
+
+struct Case {
+  std::vector<std::byte> image;
+  std::vector<std::byte> sav;
+  Call call = Call::normal;
+};
+
+std::uint32_t sector_of(std::span<const std::byte> record) {
+  return decode_sector_number(record.first<HEADER_SIZE>());
+}
+
+Case make_case(std::span<const std::byte> input) {
+  Case made;
+  const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
+  const std::size_t image_length = at(0) | (at(1) << 8U);
+  const std::size_t seed = at(2);
+  const std::size_t call = at(3) & 3U;
+  made.call = call == 1 ? Call::same_file : call == 2 ? Call::missing_image : Call::normal;
+  made.image.resize(image_length);
+  for (std::size_t i = 0; i < image_length; ++i) {
+    // Never zero, so that a gap the routine should leave as zeros cannot
+    // pass for original bytes.
+    made.image[i] = static_cast<std::byte>(((i * 131U) + (i >> 9U) + seed * 17U) | 1U);
+  }
+
+  const auto body = input.subspan(HEADER_BYTES);
+  const std::size_t body_records = body.size() / RECORD_SIZE;
+  std::size_t copies = at(4) + 1U;
+  if (body_records > 0) copies = std::min(copies, MAX_RECORDS / body_records);
+  const auto records = body.first(body_records * RECORD_SIZE);
+  const auto stray = body.subspan(records.size());
+
+  made.sav.reserve(copies * records.size() + stray.size());
+  for (std::size_t copy = 0; copy < copies; ++copy) {
+    const auto shift = static_cast<std::uint32_t>(copy * body_records);
+    for (std::size_t i = 0; i < body_records; ++i) {
+      const auto record = records.subspan(i * RECORD_SIZE, RECORD_SIZE);
+      const std::size_t start = made.sav.size();
+      made.sav.insert(made.sav.end(), record.begin(), record.end());
+      encode_sector_number(sector_of(record) + shift,
+                           std::span(made.sav).subspan(start).first<HEADER_SIZE>());
+    }
+  }
+  made.sav.insert(made.sav.end(), stray.begin(), stray.end());
+  return made;
+}
+
+std::string describe(const char* what, std::uint64_t where) {
+  return std::string(what) + " at byte " + std::to_string(where);
+}
+
+void check_refused(const RunResult& result, const std::string& what) {
+  expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
+  expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
+}
+
+void check_normal_call(const Case& made, const ScratchDir& scratch) {
+  const std::string sav_path = scratch.path("sav");
+  const std::string image_path = scratch.path("image");
+  if (!write_file(image_path, made.image) || !write_file(sav_path, made.sav)) {
+    mismatch("cannot write the input files");
+  }
+  const RunResult result = run_captured(scratch, apply_sav_file, sav_path, image_path);
+
+  // The model: later records win; the image only ever grows.
+  std::map<std::uint32_t, std::span<const std::byte>> latest;
+  const std::size_t whole = made.sav.size() / RECORD_SIZE;
+  std::uint64_t expected_size = made.image.size();
+  for (std::size_t i = 0; i < whole; ++i) {
+    const auto record = std::span(made.sav).subspan(i * RECORD_SIZE, RECORD_SIZE);
+    const std::uint32_t sector = sector_of(record);
+    latest[sector] = record.subspan(HEADER_SIZE);
+    expected_size = std::max(expected_size, sector_offset(sector) + SECTOR_SIZE);
+  }
+  const bool cut_short = made.sav.size() % RECORD_SIZE >= HEADER_SIZE;
+
+  expect(result.status == (cut_short ? STATUS_FAILURE : STATUS_OK),
+         "status " + std::to_string(result.status));
+  expect(result.message == (cut_short ? std::string(READ_ERROR) + "\n" : std::string()),
+         "printed \"" + result.message + "\"");
+
+  const auto size = file_size(image_path);
+  expect(size.has_value(), "image gone");
+  expect(*size == expected_size, "image is " + std::to_string(*size) + " bytes, expected " +
+                                     std::to_string(expected_size));
+
+  // The dense part: original bytes, zeros in the gap, and the records.
+  std::vector<std::byte> model(static_cast<std::size_t>(std::min(expected_size, DENSE_BYTES)));
+  std::ranges::copy(made.image, model.begin());
+  for (const auto& [sector, data] : latest) {
+    const std::uint64_t offset = sector_offset(sector);
+    if (offset >= DENSE_BYTES) break;
+    std::ranges::copy(data, model.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  const auto dense = read_range(image_path, 0, model.size());
+  expect(dense.has_value() && dense->size() == model.size(), "cannot read the image");
+  if (!same_bytes(*dense, model)) mismatch(describe("wrong byte", first_difference(*dense, model)));
+
+  // The sparse part: each named sector, and its unnamed neighbours (zeros:
+  // they lie past the original image).
+  const std::vector<std::byte> zeros(SECTOR_SIZE);
+  const auto check_sector = [&](std::uint64_t sector, std::span<const std::byte> expected) {
+    const std::uint64_t offset = sector * SECTOR_SIZE;
+    const auto got = read_range(image_path, offset, SECTOR_SIZE);
+    expect(got.has_value() && same_bytes(*got, expected),
+           describe("wrong sector", offset));
+  };
+  for (const auto& [sector, data] : latest) {
+    if (sector_offset(sector) < DENSE_BYTES) continue;
+    check_sector(sector, data);
+    for (const std::uint64_t neighbour : {std::uint64_t{sector} - 1, std::uint64_t{sector} + 1}) {
+      const std::uint64_t offset = neighbour * SECTOR_SIZE;
+      if (offset >= DENSE_BYTES && offset < expected_size &&
+          !latest.contains(static_cast<std::uint32_t>(neighbour))) {
+        check_sector(neighbour, zeros);
+      }
+    }
+  }
+}
+
+// Given one file twice (here by two names), nothing may change.
+void check_same_file(const Case& made, const ScratchDir& scratch) {
+  const std::string sav_path = scratch.path("sav");
+  const std::string alias = scratch.path("alias");
+  if (!write_file(sav_path, made.sav) || ::link(sav_path.c_str(), alias.c_str()) != 0) {
+    mismatch("cannot write the input files");
+  }
+  check_refused(run_captured(scratch, apply_sav_file, sav_path, alias), "one file twice");
+  const auto after = read_file(sav_path);
+  expect(after.has_value() && same_bytes(*after, made.sav), "one file twice: the file changed");
+}
+
+// A missing image is not created.
+void check_missing_image(const Case& made, const ScratchDir& scratch) {
+  const std::string sav_path = scratch.path("sav");
+  const std::string image_path = scratch.path("image");
+  if (!write_file(sav_path, made.sav)) mismatch("cannot write the input files");
+  check_refused(run_captured(scratch, apply_sav_file, sav_path, image_path), "missing image");
+  expect(!file_exists(image_path), "missing image: created");
+}
+
+}  // namespace
+}  // namespace savtools::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  savtools::fuzz::keep_reports_on_stderr();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace savtools::fuzz;
+  if (size < HEADER_BYTES) return 0;
+  const Case made = make_case({reinterpret_cast<const std::byte*>(data), size});
+  const ScratchDir scratch;
+  switch (made.call) {
+    case Call::normal:
+      check_normal_call(made, scratch);
+      break;
+    case Call::same_file:
+      check_same_file(made, scratch);
+      break;
+    case Call::missing_image:
+      check_missing_image(made, scratch);
+      break;
+  }
+  return 0;
+}
