@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "error_line.hpp"
 #include "posix_calls.hpp"
 #include "savtools/file_io.hpp"
 
@@ -119,17 +120,10 @@ void close_input(File& file) {
 }
 
 void write_error_line(std::string_view text) {
-  // Messages are a line or two long, so a small buffer holds a whole line
-  // and it goes out in one write.
-  char line[128];
-  std::size_t length = 0;
-  for (const char c : text) {
-    if (length + 1 < sizeof line) line[length++] = c;
-  }
-  line[length++] = '\n';
+  const ErrorLine line = make_error_line(text);
   std::size_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::write(STDERR_FILENO, line + done, length - done);
+  while (done < line.length) {
+    const ssize_t put = ::write(STDERR_FILENO, line.bytes.data() + done, line.length - done);
     // Deliberately not reported: with stderr broken there is nowhere to say
     // so, and the exit status still tells the failure.
     if (put == 0 || transfer_failed(put)) return;

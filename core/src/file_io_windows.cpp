@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 
+#include "error_line.hpp"
 #include "savtools/file_io.hpp"
 
 namespace savtools {
@@ -197,20 +198,18 @@ void close_input(File& file) {
 // ends in "\n" alone, byte for byte what the POSIX programs print.  A
 // console shows it as a line all the same.
 void write_error_line(std::string_view text) {
-  char line[128];
-  std::size_t length = 0;
-  for (const char c : text) {
-    if (length + 1 < sizeof line) line[length++] = c;
-  }
-  line[length++] = '\n';
+  const ErrorLine line = make_error_line(text);
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   std::size_t done = 0;
-  while (done < length) {
+  while (done < line.length) {
     DWORD put = 0;
     // Deliberately not reported: with stderr broken there is nowhere to say
     // so, and the exit status still tells the failure.
-    if (!WriteFile(error, line + done, chunk(length - done), &put, nullptr) || put == 0) return;
+    if (!WriteFile(error, line.bytes.data() + done, chunk(line.length - done), &put, nullptr) ||
+        put == 0) {
+      return;
+    }
     done += put;
   }
 }
