@@ -18,7 +18,9 @@ using Img2logTest = ProgramTest;
 // The sav file of the first `sectors` whole sectors of an image.
 Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
   Bytes sav;
-  for (std::uint32_t k = 0; k < sectors; ++k) sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  for (std::uint32_t k = 0; k < sectors; ++k) {
+    sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  }
   return sav;
 }
 
@@ -59,7 +61,8 @@ TEST_F(Img2logTest, RecordKStandsAtByteKTimes516) {
   ASSERT_EQ(sav.size(), 743040U);
   for (const std::uint32_t k : {0U, 1U, 255U, 256U, 287U, 288U, 1439U}) {
     EXPECT_EQ(sav.substr(std::size_t{k} * 516, 4), record(k, "")) << k;
-    EXPECT_TRUE(sav.substr(std::size_t{k} * 516 + 4, 512) == image.substr(std::size_t{k} * 512, 512)) << k;
+    const Bytes data = sav.substr(std::size_t{k} * 516 + 4, 512);
+    EXPECT_TRUE(data == image.substr(std::size_t{k} * 512, 512)) << k;
   }
 }
 

@@ -197,7 +197,8 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
       {"a lone record past the limit", R(1) + R(200) + R(2),
        with_sector(IMAGE, 1)},
       {"a run that crosses the limit", R(3) + ascending(120, 10),
-       with_sectors(with_sector(IMAGE + Bytes(std::size_t{120} * 512 - IMAGE.size(), '\0'), 3), 120, 8)},
+       with_sectors(with_sector(IMAGE + Bytes(std::size_t{120} * 512 - IMAGE.size(), '\0'), 3),
+                    120, 8)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

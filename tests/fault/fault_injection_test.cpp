@@ -164,7 +164,9 @@ void expect_img2log_result(const Outcome& outcome, const Bytes& full_sav, const 
 TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
   const Bytes image = image_of(1440);
   Bytes full_sav;
-  for (std::uint32_t k = 0; k < 1440; ++k) full_sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  for (std::uint32_t k = 0; k < 1440; ++k) {
+    full_sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  }
   write_bytes(dir / "disk.dsk", image);
   const Bytes old_sav = "an older sav file";
   const int points = sweep([&](const fault::Plan& plan) {
