@@ -38,8 +38,10 @@ int open_flags(OpenMode mode) {
   return O_RDONLY;
 }
 
-// A read or write that moved nothing for a non-empty request cannot make
-// progress; treating it as a failure keeps the loops below finite.
+// An interrupted transfer is simply made again; any other error is a
+// failure.  (A write that moves nothing for a non-empty request cannot
+// make progress either: the loops below treat it as a failure, so they
+// always end.)
 bool transfer_failed(ssize_t moved) { return moved < 0 && errno != EINTR; }
 
 }  // namespace
