@@ -150,6 +150,19 @@ TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
   EXPECT_TRUE(sav == sav_of(image, 1440));
 }
 
+// A pipe reached through /dev/stdout and a character device cannot be
+// truncated; as the output, neither is an error.
+TEST_F(Img2logTest, APipeOrADeviceWorksAsTheSavFile) {
+  if (windows_programs()) GTEST_SKIP() << "/dev/stdout and /dev/null are POSIX only";
+  const Bytes image = image_of(1440);
+  put("disk.dsk", image);
+  expect_run(run(img2log_path(), {"disk.dsk", "/dev/null"}), 0, "");
+
+  const std::string piped = "set -o pipefail; \"$0\" disk.dsk /dev/stdout | cat > piped.sav";
+  expect_run(run("/bin/bash", {"-c", piped, img2log_path()}), 0, "");
+  EXPECT_TRUE(get("piped.sav") == sav_of(image, 1440));
+}
+
 // A sav file made by img2log rebuilds the image's first 720 KB in any
 // image, and leaves every byte past them alone.
 TEST_F(Img2logTest, RoundTripThroughBothPrograms) {
