@@ -1,11 +1,7 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <thread>
 #include <vector>
 
+#include "support/fifo_peer.hpp"
 #include "support/program_test.hpp"
 
 namespace savtools::testing {
@@ -138,14 +134,11 @@ TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {
 TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   const Bytes image = image_of(1440);
-  ASSERT_EQ(::mkfifo(file("image.fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo(file("sav.fifo").c_str(), 0600), 0);
-  std::thread feeder([&] { write_bytes(file("image.fifo"), image); });
-  Bytes sav;
-  std::thread drainer([&] { sav = read_bytes(file("sav.fifo")); });
+  auto feeder = FifoPeer::feeding(file("image.fifo"), image);
+  auto drainer = FifoPeer::draining(file("sav.fifo"));
   const RunResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
-  feeder.join();
-  drainer.join();
+  feeder.finish();
+  const Bytes sav = drainer.finish();
   expect_run(result, 0, "");
   EXPECT_TRUE(sav == sav_of(image, 1440));
 }

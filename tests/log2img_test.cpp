@@ -1,14 +1,7 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <csignal>
 #include <filesystem>
-#include <optional>
-#include <thread>
 #include <vector>
 
+#include "support/fifo_peer.hpp"
 #include "support/program_test.hpp"
 
 namespace savtools::testing {
@@ -215,26 +208,9 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
 // with the write error, rather than read forever.
 TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
-  (void)std::signal(SIGPIPE, SIG_IGN);
-  ASSERT_EQ(::mkfifo(file("stream").c_str(), 0600), 0);
-  std::atomic<bool> finished{false};
-  std::thread writer([&] {
-    int fd = -1;
-    while (fd < 0 && !finished) {
-      fd = ::open(file("stream").c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) std::this_thread::yield();
-    }
-    if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
-    const Bytes records = ascending(0, 64);
-    for (;;) {
-      if (::write(fd, records.data(), records.size()) < 0) break;
-    }
-    ::close(fd);
-  });
+  auto writer = FifoPeer::feeding(file("stream"), ascending(0, 64), true);
   const RunResult result = run(log2img_path(), {"stream", "/dev/full"});
-  finished = true;
-  writer.join();
+  writer.finish();
   expect_run(result, 1, WRITE_ERROR_LINE);
 }
 
