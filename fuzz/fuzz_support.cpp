@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "savtools/front_end.hpp"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define SAVTOOLS_FUZZ_SANITIZED 1
@@ -78,6 +80,22 @@ void keep_reports_on_stderr() {
 }
 
 void mismatch(const std::string& what) { fail("model mismatch: " + what); }
+
+Call call_of(std::byte header) {
+  switch (std::to_integer<unsigned>(header) & 3U) {
+    case 1:
+      return Call::same_file;
+    case 2:
+      return Call::missing_image;
+    default:
+      return Call::normal;
+  }
+}
+
+void check_refused(const RunResult& result, const std::string& what) {
+  expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
+  expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
+}
 
 ScratchDir::ScratchDir() : dir_(scratch_base() + "/savtools-fuzz-XXXXXX") {
   if (::mkdtemp(dir_.data()) == nullptr) fail("cannot make a scratch directory in " + dir_);
@@ -186,3 +204,9 @@ RunResult run_captured(const ScratchDir& scratch, Conversion convert,
 }
 
 }  // namespace savtools::fuzz
+
+// Both targets, and the corpus replay, start this way.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  savtools::fuzz::keep_reports_on_stderr();
+  return 0;
+}

@@ -73,6 +73,41 @@ struct RunResult {
 
 using Conversion = int (*)(const char*, const char*);
 
+// How a fuzz input has the routine called: as a user normally would, with
+// one file given twice (by two names), or with the input file missing.
+enum class Call { normal, same_file, missing_image };
+
+// From the low two bits of a header byte: 1 is one file twice, 2 a missing
+// image, anything else a normal call.
+Call call_of(std::byte header);
+
+// A refusal: status 1 and no message.
+void check_refused(const RunResult& result, const std::string& what);
+
+// Runs the check that fits the case's call, in a fresh scratch directory.
+template <typename Case>
+struct CaseChecks {
+  void (*normal)(const Case&, const ScratchDir&);
+  void (*same_file)(const Case&, const ScratchDir&);
+  void (*missing_image)(const Case&, const ScratchDir&);
+};
+
+template <typename Case>
+void check_case(const Case& made, const CaseChecks<Case>& checks) {
+  const ScratchDir scratch;
+  switch (made.call) {
+    case Call::normal:
+      checks.normal(made, scratch);
+      break;
+    case Call::same_file:
+      checks.same_file(made, scratch);
+      break;
+    case Call::missing_image:
+      checks.missing_image(made, scratch);
+      break;
+  }
+}
+
 // Runs the conversion with its stderr sent to a file in `scratch`.
 RunResult run_captured(const ScratchDir& scratch, Conversion convert,
                        const std::string& input_path, const std::string& output_path);

@@ -33,8 +33,6 @@ constexpr std::size_t IMAGE_BYTES = std::size_t{IMAGE_SECTORS} * SECTOR_SIZE;
 constexpr std::size_t MAX_IMAGE_BYTES = IMAGE_BYTES + 4096;
 constexpr std::size_t STALE_UNIT = 4096;
 
-enum class Call { normal, same_file, missing_image };
-
 struct Case {
   std::vector<std::byte> image;
   std::vector<std::byte> stale_sav;
@@ -46,8 +44,7 @@ Case make_case(std::span<const std::byte> input) {
   const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
   const std::size_t length = (at(0) | (at(1) << 8U) | (at(2) << 16U)) % (MAX_IMAGE_BYTES + 1);
   made.stale_sav.assign(at(3) * STALE_UNIT, std::byte{0xEE});
-  const std::size_t call = at(4) & 3U;
-  made.call = call == 1 ? Call::same_file : call == 2 ? Call::missing_image : Call::normal;
+  made.call = call_of(input[4]);
 
   const auto pattern = input.subspan(HEADER_BYTES);
   made.image.resize(length);
@@ -85,11 +82,6 @@ std::string describe_difference(const std::vector<std::byte>& got,
 bool file_holds(const std::string& path, const std::vector<std::byte>& expected) {
   const auto bytes = read_file(path);
   return bytes.has_value() && same_bytes(*bytes, expected);
-}
-
-void check_refused(const RunResult& result, const std::string& what) {
-  expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
-  expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
 }
 
 void write_inputs(const Case& made, const std::string& image_path, const std::string& sav_path) {
@@ -144,26 +136,12 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 }  // namespace
 }  // namespace savtools::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  savtools::fuzz::keep_reports_on_stderr();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace savtools::fuzz;
   if (size < HEADER_BYTES) return 0;
-  const Case made = make_case({reinterpret_cast<const std::byte*>(data), size});
-  const ScratchDir scratch;
-  switch (made.call) {
-    case Call::normal:
-      check_normal_call(made, scratch);
-      break;
-    case Call::same_file:
-      check_same_file(made, scratch);
-      break;
-    case Call::missing_image:
-      check_missing_image(made, scratch);
-      break;
-  }
+  const CaseChecks<Case> checks{.normal = check_normal_call,
+                                .same_file = check_same_file,
+                                .missing_image = check_missing_image};
+  check_case(make_case({reinterpret_cast<const std::byte*>(data), size}), checks);
   return 0;
 }

@@ -40,8 +40,6 @@ constexpr std::size_t MAX_RECORDS = 2048;
 // Below this offset every byte of the image is checked.
 constexpr std::uint64_t DENSE_BYTES = std::uint64_t{1} << 20;
 
-enum class Call { normal, same_file, missing_image };
-
 struct Case {
   std::vector<std::byte> image;
   std::vector<std::byte> sav;
@@ -57,8 +55,7 @@ Case make_case(std::span<const std::byte> input) {
   const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
   const std::size_t image_length = at(0) | (at(1) << 8U);
   const std::size_t seed = at(2);
-  const std::size_t call = at(3) & 3U;
-  made.call = call == 1 ? Call::same_file : call == 2 ? Call::missing_image : Call::normal;
+  made.call = call_of(input[3]);
   made.image.resize(image_length);
   for (std::size_t i = 0; i < image_length; ++i) {
     // Never zero, so that a gap the routine should leave as zeros cannot
@@ -90,11 +87,6 @@ Case make_case(std::span<const std::byte> input) {
 
 std::string describe(const char* what, std::uint64_t where) {
   return std::string(what) + " at byte " + std::to_string(where);
-}
-
-void check_refused(const RunResult& result, const std::string& what) {
-  expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
-  expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
 }
 
 void check_normal_call(const Case& made, const ScratchDir& scratch) {
@@ -185,26 +177,12 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 }  // namespace
 }  // namespace savtools::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  savtools::fuzz::keep_reports_on_stderr();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace savtools::fuzz;
   if (size < HEADER_BYTES) return 0;
-  const Case made = make_case({reinterpret_cast<const std::byte*>(data), size});
-  const ScratchDir scratch;
-  switch (made.call) {
-    case Call::normal:
-      check_normal_call(made, scratch);
-      break;
-    case Call::same_file:
-      check_same_file(made, scratch);
-      break;
-    case Call::missing_image:
-      check_missing_image(made, scratch);
-      break;
-  }
+  const CaseChecks<Case> checks{.normal = check_normal_call,
+                                .same_file = check_same_file,
+                                .missing_image = check_missing_image};
+  check_case(make_case({reinterpret_cast<const std::byte*>(data), size}), checks);
   return 0;
 }
