@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/program_test.hpp"
@@ -33,6 +35,27 @@ TEST_F(FrontEndTest, FewerThanTwoOperandsShowUsageAndTouchNoFile) {
   }
 }
 
+// With standard error broken, the usage still ends with status 1, never
+// by SIGPIPE or SIGXFSZ.
+TEST_F(FrontEndTest, TheUsageEndsWithStatusOneWhenStandardErrorFails) {
+  if (windows_programs()) GTEST_SKIP() << "closed pipes and file-size limits are POSIX only";
+  RunOptions closed_pipe;
+  closed_pipe.stderr_to_closed_pipe = true;
+  RunOptions no_file_size;
+  no_file_size.file_size_limit = 0;
+  struct Case {
+    std::string name;
+    RunOptions options;
+  } const cases[] = {{"stderr a pipe whose reader is gone", closed_pipe},
+                     {"stderr a file, file-size limit 0", no_file_size}};
+  for (const auto& c : cases) {
+    for (const auto& program : {log2img_path(), img2log_path()}) {
+      SCOPED_TRACE(c.name + ": " + program);
+      expect_run(run(program, {}, c.options), 1, "");
+    }
+  }
+}
+
 TEST_F(FrontEndTest, OperandsAfterTheSecondAreIgnored) {
   put("in.dsk", image_of(1440));
   expect_run(run(img2log_path(), {"in.dsk", "out.sav", "extra", "--help"}), 0, "");
@@ -59,6 +82,27 @@ TEST_F(FrontEndTest, FileNamesInAnyScriptWork) {
   EXPECT_TRUE(get("leer ü.dsk") == image);
   expect_run(run(log2img_path(), {"ディスク.dsk", "./ディスク.dsk"}), 1, "");
   EXPECT_TRUE(get("ディスク.dsk") == image);
+}
+
+// Opening a FIFO blocks until its other end is opened, so one FIFO named
+// twice must be refused before either open: a regression hangs, and the
+// time limit turns that into a failure.
+TEST_F(FrontEndTest, OneFifoNamedTwiceIsRefusedWithoutBlocking) {
+  if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
+  ASSERT_EQ(::mkfifo(file("f").c_str(), 0600), 0);
+  std::filesystem::create_hard_link(file("f"), file("hard"));
+  std::filesystem::create_symlink("f", file("soft"));
+  const UsageCase cases[] = {
+      {log2img_path(), {"f", "f"}, ""},     {img2log_path(), {"f", "f"}, ""},
+      {img2log_path(), {"f", "hard"}, ""},  {log2img_path(), {"hard", "./f"}, ""},
+      {img2log_path(), {"soft", "f"}, ""},
+  };
+  RunOptions prompt;
+  prompt.time_limit = std::chrono::seconds(10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.arguments[0] + " " + c.arguments[1]);
+    expect_run(run(c.program, c.arguments, prompt), 1, c.err);
+  }
 }
 
 TEST_F(FrontEndTest, AnInputThatDoesNotExistFailsSilently) {

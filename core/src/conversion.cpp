@@ -4,6 +4,10 @@ namespace savtools {
 
 int run_conversion(const char* input_path, const char* output_path, OpenMode output_mode,
                    ConvertOpenFiles convert) {
+  // One file named twice is refused before either is opened: opening a
+  // FIFO would block, and nothing may change.  The opened files are
+  // compared again by the conversion, since a name can change in between.
+  if (name_one_file(input_path, output_path)) return finish_conversion(Outcome::not_opened);
   File input;
   File output;
   if (!open_file(input_path, OpenMode::read, input)) return finish_conversion(Outcome::not_opened);
@@ -13,8 +17,8 @@ int run_conversion(const char* input_path, const char* output_path, OpenMode out
   }
   Outcome outcome = convert(input, output);
   close_input(input);
-  const bool closed = close_file(output);
-  if (outcome == Outcome::done && !closed) outcome = Outcome::write_failed;
+  const bool stored = close_output(output);
+  if (outcome == Outcome::done && !stored) outcome = Outcome::write_failed;
   return finish_conversion(outcome);
 }
 

@@ -2,9 +2,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/loop.h>
+#include <linux/major.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "error_line.hpp"
 #include "posix_calls.hpp"
@@ -16,15 +24,6 @@ static_assert(sizeof(off_t) >= sizeof(std::int64_t),
               "positions past 2 GiB need a 64-bit off_t");
 
 namespace {
-
-// Without this, passing RLIMIT_FSIZE kills the process with SIGXFSZ and a
-// reader that went away kills it with SIGPIPE; ignored, both become write
-// errors (EFBIG, EPIPE) that the conversion reports with status 1.
-void make_write_signals_errors() {
-  // Deliberately unchecked: signal() fails only for an invalid signal.
-  (void)::signal(SIGXFSZ, SIG_IGN);
-  (void)::signal(SIGPIPE, SIG_IGN);
-}
 
 int open_flags(OpenMode mode) {
   switch (mode) {
@@ -44,10 +43,83 @@ int open_flags(OpenMode mode) {
 // always end.)
 bool transfer_failed(ssize_t moved) { return moved < 0 && errno != EINTR; }
 
+// Two names of one device reach the same bytes: device nodes are the same
+// device when they carry the same device number, wherever they stand.
+bool same_file(const struct stat& a, const struct stat& b) {
+  const bool both_block = S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode);
+  const bool both_char = S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode);
+  if ((both_block || both_char) && a.st_rdev == b.st_rdev) return true;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+struct FileId {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
+// The file that an open loop device reads and writes through.  The kernel
+// tells it exactly (the file's own device and inode, as losetup compares
+// them); any other device, or a loop device with nothing bound, has none.
+std::optional<FileId> loop_backing_file(int fd, const struct stat& status) {
+#ifdef __linux__
+  if (!S_ISBLK(status.st_mode) || major(status.st_rdev) != LOOP_MAJOR) return std::nullopt;
+  loop_info64 info{};
+  if (::ioctl(fd, LOOP_GET_STATUS64, &info) != 0) return std::nullopt;
+  return FileId{info.lo_device, info.lo_inode};
+#else
+  (void)fd;
+  (void)status;
+  return std::nullopt;
+#endif
+}
+
+bool is_backed_by(int loop_fd, const struct stat& loop, const struct stat& file) {
+  const std::optional<FileId> backing = loop_backing_file(loop_fd, loop);
+  return backing && backing->device == static_cast<std::uint64_t>(file.st_dev) &&
+         backing->inode == static_cast<std::uint64_t>(file.st_ino);
+}
+
+// Only what stays on a device after the process ends needs storing there:
+// a pipe, a FIFO or a character device is not synced.
+bool needs_sync(int fd, bool& needed) {
+  struct stat status {};
+  if (sys::fstat(fd, &status) != 0) return false;
+  needed = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+  return true;
+}
+
+bool sync_if_stored(int fd) {
+  bool needed = false;
+  if (!needs_sync(fd, needed)) return false;
+  if (!needed) return true;
+  int result = -1;
+  do {
+    result = sys::fdatasync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 }  // namespace
 
+// Without this, passing RLIMIT_FSIZE kills the process with SIGXFSZ and a
+// reader that went away kills it with SIGPIPE; ignored, both become write
+// errors (EFBIG, EPIPE) that are reported with status 1.
+void prepare_process() {
+  // Deliberately unchecked: signal() fails only for an invalid signal.
+  (void)::signal(SIGXFSZ, SIG_IGN);
+  (void)::signal(SIGPIPE, SIG_IGN);
+}
+
+bool name_one_file(const char* first_path, const char* second_path) {
+  struct stat first {};
+  struct stat second {};
+  // A name that cannot be looked up is left to the open, which fails or
+  // is followed by the comparison of the opened files.
+  if (sys::stat(first_path, &first) != 0 || sys::stat(second_path, &second) != 0) return false;
+  return same_file(first, second);
+}
+
 bool open_file(const char* path, OpenMode mode, File& file) {
-  if (mode != OpenMode::read) make_write_signals_errors();
   int fd = -1;
   do {
     fd = sys::open(path, open_flags(mode) | O_NOCTTY | O_CLOEXEC, 0666);
@@ -94,7 +166,8 @@ bool are_distinct_files(File a, File b) {
   struct stat first {};
   struct stat second {};
   if (sys::fstat(a.handle, &first) != 0 || sys::fstat(b.handle, &second) != 0) return false;
-  return first.st_dev != second.st_dev || first.st_ino != second.st_ino;
+  return !same_file(first, second) && !is_backed_by(a.handle, first, second) &&
+         !is_backed_by(b.handle, second, first);
 }
 
 bool truncate_if_regular(File file) {
@@ -108,17 +181,24 @@ bool truncate_if_regular(File file) {
   return result == 0;
 }
 
-bool close_file(File& file) {
+// After a successful sync a failed close cannot lose data on a local file
+// system, but a network or FUSE file system may still do real work at the
+// close, and a pipe or device is not synced at all.  Which case it is
+// cannot be told from here, so every failed close of an output is a write
+// error, an interrupted one included: a false alarm costs a second run, a
+// missed one costs data.  It is never retried: on Linux the descriptor is
+// released whatever close returns.
+bool close_output(File& file) {
+  const bool synced = sync_if_stored(file.handle);
   const int result = sys::close(file.handle);
   file.handle = -1;
-  // On Linux the descriptor is released even when close is interrupted,
-  // so EINTR is not retried; it is not a lost write either.
-  return result == 0 || errno == EINTR;
+  return synced && result == 0;
 }
 
 void close_input(File& file) {
   // Deliberately unchecked: nothing was written through an input.
-  (void)close_file(file);
+  (void)sys::close(file.handle);
+  file.handle = -1;
 }
 
 void write_error_line(std::string_view text) {

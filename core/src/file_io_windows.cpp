@@ -76,12 +76,48 @@ void keep_gap_sparse(HANDLE handle, std::uint64_t offset) {
   (void)DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
 }
 
+// The volume serial number and file index name a file, as st_dev and
+// st_ino do on POSIX; the C runtime's st_ino is always 0 here.
+std::optional<BY_HANDLE_FILE_INFORMATION> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return info;
+}
+
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
+// A drive without a medium (a floppy drive, say) fails the open instead
+// of asking the user to insert a disk.
+void prepare_process() { (void)SetErrorMode(SEM_FAILCRITICALERRORS); }
+
+// Opened only to read the attributes that identify the file, which
+// neither blocks nor changes anything.
+bool name_one_file(const char* first_path, const char* second_path) {
+  const auto look_up = [](const char* path) {
+    return CreateFileA(path, FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  const HANDLE first = look_up(first_path);
+  if (first == INVALID_HANDLE_VALUE) return false;
+  const HANDLE second = look_up(second_path);
+  bool same = false;
+  if (second != INVALID_HANDLE_VALUE) {
+    const std::optional<BY_HANDLE_FILE_INFORMATION> a = identity_of(first);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> b = identity_of(second);
+    same = a && b && same_identity(*a, *b);
+    (void)CloseHandle(second);  // deliberately unchecked: nothing was written
+  }
+  (void)CloseHandle(first);  // likewise
+  return same;
+}
+
 bool open_file(const char* path, OpenMode mode, File& file) {
-  // A drive without a medium (a floppy drive, say) fails the open instead
-  // of asking the user to insert a disk.
-  (void)SetErrorMode(SEM_FAILCRITICALERRORS);
   const OpenParameters open = open_parameters(mode);
   const HANDLE handle =
       CreateFileA(path, open.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -148,22 +184,14 @@ bool write_at(File file, std::uint64_t offset, std::span<const std::byte> bytes)
   return written && restored;
 }
 
-// The volume serial number and file index name a file, as st_dev and
-// st_ino do on POSIX; the C runtime's st_ino is always 0 here.
 bool are_distinct_files(File a, File b) {
   const std::optional<DWORD> first_type = file_type(native(a));
   const std::optional<DWORD> second_type = file_type(native(b));
   if (!first_type || !second_type) return false;
   if (*first_type != *second_type) return true;
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  if (!GetFileInformationByHandle(native(a), &first) ||
-      !GetFileInformationByHandle(native(b), &second)) {
-    return false;
-  }
-  return first.dwVolumeSerialNumber != second.dwVolumeSerialNumber ||
-         first.nFileIndexHigh != second.nFileIndexHigh ||
-         first.nFileIndexLow != second.nFileIndexLow;
+  const std::optional<BY_HANDLE_FILE_INFORMATION> first = identity_of(native(a));
+  const std::optional<BY_HANDLE_FILE_INFORMATION> second = identity_of(native(b));
+  return first && second && !same_identity(*first, *second);
 }
 
 bool truncate_if_regular(File file) {
@@ -179,7 +207,7 @@ bool truncate_if_regular(File file) {
 // write failed") at a flush, never at CloseHandle, so a disk file is
 // flushed first.  Pipes and devices are not: a flush waits for a pipe's
 // reader.
-bool close_file(File& file) {
+bool close_output(File& file) {
   const HANDLE handle = native(file);
   file.handle = INVALID_HANDLE_VALUE;
   const std::optional<DWORD> type = file_type(handle);

@@ -22,6 +22,7 @@ int finish_conversion(Outcome outcome) {
 
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert) {
+  prepare_process();
   if (argc < 3) {
     write_error_line(texts.banner);
     write_error_line("");

@@ -8,6 +8,7 @@
 namespace savtools::sys {
 
 int open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int stat(const char* path, struct stat* status) { return ::stat(path, status); }
 ssize_t read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ssize_t write(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
@@ -17,6 +18,13 @@ ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
 }
 int fstat(int fd, struct stat* status) { return ::fstat(fd, status); }
 int ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int fdatasync(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
 int close(int fd) { return ::close(fd); }
 
 }  // namespace savtools::sys

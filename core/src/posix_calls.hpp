@@ -1,7 +1,8 @@
 // The system calls of the POSIX file layer.  posix_calls.cpp forwards them
 // to the system.  A test can link its own definitions in their place, to
 // make any one call fail or come back short: a seam at link time, so the
-// programs pay nothing for it.
+// programs pay nothing for it.  A replacement must define every one of
+// them, or the linker brings in posix_calls.cpp as well.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,11 +13,14 @@
 namespace savtools::sys {
 
 int open(const char* path, int flags, mode_t mode);
+int stat(const char* path, struct stat* status);
 ssize_t read(int fd, void* buffer, std::size_t count);
 ssize_t write(int fd, const void* buffer, std::size_t count);
 ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int fstat(int fd, struct stat* status);
 int ftruncate(int fd, off_t length);
+// fdatasync where the system has it, else fsync.
+int fdatasync(int fd);
 int close(int fd);
 
 }  // namespace savtools::sys

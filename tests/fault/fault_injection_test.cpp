@@ -53,16 +53,17 @@ Outcome run_captured(int (*routine)(const char*, const char*), const std::filesy
 }
 
 // The message must fit the call that failed; no message only where a file
-// could not be opened or told apart from the other.  Only one failure may
+// could not be opened or told apart from the other.  Only two failures may
 // go unreported: the close of the input, which is always closed first and
-// through which nothing was written.
+// through which nothing was written, and a name that could not be looked
+// up before opening, which the opened files' comparison stands in for.
 void expect_status_fits(const Outcome& outcome, const fault::Plan& plan, bool reached) {
   const Call failed = *plan.failing;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
     if (reached) {
-      EXPECT_TRUE(failed == Call::close && plan.nth == 1 && !plan.from_then_on)
-          << "a failure was reported as success";
+      const bool input_close = failed == Call::close && plan.nth == 1 && !plan.from_then_on;
+      EXPECT_TRUE(input_close || failed == Call::stat) << "a failure was reported as success";
     }
     return;
   }
@@ -70,7 +71,8 @@ void expect_status_fits(const Outcome& outcome, const fault::Plan& plan, bool re
   if (outcome.err == "Read error.\n") {
     EXPECT_EQ(failed, Call::read);
   } else if (outcome.err == "Write error.\n") {
-    EXPECT_TRUE(failed == Call::write || failed == Call::pwrite || failed == Call::close);
+    EXPECT_TRUE(failed == Call::write || failed == Call::pwrite || failed == Call::fdatasync ||
+                failed == Call::fstat || failed == Call::close);
   } else {
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(failed == Call::open || failed == Call::fstat || failed == Call::ftruncate);

@@ -22,7 +22,10 @@ std::size_t index_of(Call call) { return static_cast<std::size_t>(call); }
 // The error to fail this call with, or 0 to let it through.
 int injected_error(Call call) {
   const std::size_t i = index_of(call);
-  if (current.interrupt_first && call != Call::fstat) {
+  // Status queries are not interrupted, and an interrupted close cannot
+  // be made again: it is a failure like any other, which the sweep covers.
+  const bool interruptible = call != Call::stat && call != Call::fstat && call != Call::close;
+  if (current.interrupt_first && interruptible) {
     interrupted[i] = !interrupted[i];
     if (interrupted[i]) return EINTR;
   }
@@ -43,7 +46,7 @@ std::size_t limited(std::size_t count) {
 
 std::string_view name_of(Call call) {
   constexpr std::array<std::string_view, CALL_KINDS> names = {
-      "open", "read", "write", "pwrite", "fstat", "ftruncate", "close"};
+      "open", "stat", "read", "write", "pwrite", "fstat", "ftruncate", "fdatasync", "close"};
   return names[index_of(call)];
 }
 
@@ -75,6 +78,11 @@ int open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
+int stat(const char* path, struct stat* status) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::stat)
+  return ::stat(path, status);
+}
+
 ssize_t read(int fd, void* buffer, std::size_t count) {
   SAVTOOLS_FAIL_IF_PLANNED(Call::read)
   return ::read(fd, buffer, fault::limited(count));
@@ -98,6 +106,11 @@ int fstat(int fd, struct stat* status) {
 int ftruncate(int fd, off_t length) {
   SAVTOOLS_FAIL_IF_PLANNED(Call::ftruncate)
   return ::ftruncate(fd, length);
+}
+
+int fdatasync(int fd) {
+  SAVTOOLS_FAIL_IF_PLANNED(Call::fdatasync)
+  return ::fdatasync(fd);
 }
 
 // As on Linux, the descriptor is released whether or not close reports an

@@ -10,10 +10,11 @@
 
 namespace savtools::fault {
 
-enum class Call { open, read, write, pwrite, fstat, ftruncate, close };
-inline constexpr std::size_t CALL_KINDS = 7;
+enum class Call { open, stat, read, write, pwrite, fstat, ftruncate, fdatasync, close };
+inline constexpr std::size_t CALL_KINDS = 9;
 inline constexpr std::array<Call, CALL_KINDS> ALL_CALLS = {
-    Call::open, Call::read, Call::write, Call::pwrite, Call::fstat, Call::ftruncate, Call::close};
+    Call::open,  Call::stat,      Call::read,      Call::write, Call::pwrite,
+    Call::fstat, Call::ftruncate, Call::fdatasync, Call::close};
 
 std::string_view name_of(Call call);
 
@@ -21,7 +22,7 @@ struct Plan {
   std::optional<Call> failing;  // the kind of call to fail, if any
   int nth = 0;                  // which call of that kind fails (from 1)
   bool from_then_on = false;    // every later call of that kind fails too
-  bool interrupt_first = false; // every call is interrupted (EINTR) once first
+  bool interrupt_first = false; // every call that can be is interrupted (EINTR) once first
   std::size_t max_transfer = 0; // when set, a transfer moves at most this many bytes
 };
 

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "files.hpp"
 
@@ -12,25 +14,67 @@ namespace savtools::testing {
 
 namespace {
 
-[[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& arguments,
-                             const RunOptions& options, int out_fd, int err_fd) {
-  const int in_fd = ::open(options.stdin_path.c_str(), O_RDONLY);
-  if (in_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) {
-    ::_exit(126);
-  }
-  if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
-  if (options.file_size_limit) {
-    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-  }
-  const std::string runner = program_runner();
+// Built before the fork: the child only calls what is safe between fork
+// and exec, since other threads of the test (FIFO peers) may hold locks.
+std::vector<char*> argv_of(const std::string& runner, const std::string& program,
+                           const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   if (!runner.empty()) argv.push_back(const_cast<char*>(runner.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
+
+struct ChildSetup {
+  const char* directory;
+  int in_fd;
+  int out_fd;
+  int err_fd;
+  const std::optional<rlim_t>& file_size_limit;
+};
+
+[[noreturn]] void exec_child(const ChildSetup& setup, const std::vector<char*>& argv) {
+  if (setup.in_fd < 0 || ::dup2(setup.in_fd, 0) < 0 || ::dup2(setup.out_fd, 1) < 0 ||
+      ::dup2(setup.err_fd, 2) < 0) {
+    ::_exit(126);
+  }
+  if (::chdir(setup.directory) != 0) ::_exit(126);
+  if (setup.file_size_limit) {
+    const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  // The test process ignores SIGPIPE (see FifoPeer); a program must start
+  // with the dispositions a shell gives it, or a test of its own handling
+  // would pass whatever the program did.
+  (void)::signal(SIGPIPE, SIG_DFL);
+  (void)::signal(SIGXFSZ, SIG_DFL);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+// Waits for the child, killing it once the time limit has passed.
+int wait_within(pid_t child, std::chrono::seconds limit, bool& timed_out) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int wait_status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &wait_status, WNOHANG);
+    if (done == child) return wait_status;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline && !timed_out) {
+      timed_out = true;
+      ::kill(child, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A pipe whose reading end is already closed: every write to it fails.
+int closed_pipe() {
+  int ends[2] = {-1, -1};
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);
+  return ends[1];
 }
 
 }  // namespace
@@ -42,17 +86,26 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   const auto out_path = unique_temp_path("stdout");
   const auto err_path = unique_temp_path("stderr");
   const int out_fd = ::open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  const int err_fd = ::open(err_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = options.stderr_to_closed_pipe
+                         ? closed_pipe()
+                         : ::open(err_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const int in_fd = ::open(options.stdin_path.c_str(), O_RDONLY);
+  const std::string runner = program_runner();
+  const std::vector<char*> argv = argv_of(runner, program, arguments);
+  const std::string directory = options.directory.string();
+  const ChildSetup setup{directory.c_str(), in_fd, out_fd, err_fd, options.file_size_limit};
+
   RunResult result;
   const pid_t child = (out_fd >= 0 && err_fd >= 0) ? ::fork() : -1;
-  if (child == 0) exec_child(program, arguments, options, out_fd, err_fd);
-  int wait_status = 0;
-  if (child > 0 && ::waitpid(child, &wait_status, 0) == child) {
-    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  if (child == 0) exec_child(setup, argv);
+  if (child > 0) {
+    const int wait_status = wait_within(child, options.time_limit, result.timed_out);
+    if (wait_status >= 0 && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+    if (wait_status >= 0 && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   }
-  if (out_fd >= 0) ::close(out_fd);
-  if (err_fd >= 0) ::close(err_fd);
+  for (const int fd : {in_fd, out_fd, err_fd}) {
+    if (fd >= 0) ::close(fd);
+  }
   result.out = read_text(out_path);
   result.err = read_text(err_path);
   std::filesystem::remove(out_path);

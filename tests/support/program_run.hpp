@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,11 +16,16 @@ struct RunOptions {
   std::filesystem::path directory;          // the program's working directory
   std::string stdin_path = "/dev/null";     // what its standard input reads
   std::optional<rlim_t> file_size_limit;    // RLIMIT_FSIZE, in bytes
+  bool stderr_to_closed_pipe = false;       // standard error is a pipe nobody reads
+  // A program still running after this long is killed, so that a program
+  // that hangs fails its test instead of stalling the suite.
+  std::chrono::seconds time_limit{120};
 };
 
 struct RunResult {
   int status = -1;        // exit status, or -1 when it did not exit normally
   int signal = 0;         // the signal that ended it, if one did
+  bool timed_out = false; // it ran past the time limit and was killed
   std::string out;        // everything on standard output
   std::string err;        // everything on standard error
 };

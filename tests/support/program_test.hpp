@@ -31,6 +31,7 @@ class ProgramTest : public ::testing::Test {
 // Every run: nothing on standard output, the exact messages on standard
 // error, the expected status, and a normal exit rather than a signal.
 inline void expect_run(const RunResult& result, int status, const std::string& err) {
+  EXPECT_FALSE(result.timed_out) << "still running at its time limit";
   EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
   EXPECT_EQ(result.status, status);
   EXPECT_EQ(result.err, err);

@@ -25,10 +25,17 @@ enum class OpenMode {
   write,   // write only; created when missing, but not yet truncated
 };
 
-// Opening a file for update or write also makes writes past the process's
-// file-size limit, or into a closed pipe, fail as errors instead of
-// killing the process, so that they are reported like any other.  Every
-// file is binary: bytes go through unchanged on every platform.
+// Called once, first thing: writes past the process's file-size limit or
+// into a closed pipe then fail as errors (reported like any other) instead
+// of killing the process, on every path, the usage included.
+void prepare_process();
+
+// True when both paths name existing files that are known to be one file.
+// Only their names are looked up, nothing is opened, so a FIFO or a device
+// named twice is refused before it can block or change.
+[[nodiscard]] bool name_one_file(const char* first_path, const char* second_path);
+
+// Every file is binary: bytes go through unchanged on every platform.
 [[nodiscard]] bool open_file(const char* path, OpenMode mode, File& file);
 
 struct ReadResult {
@@ -50,15 +57,19 @@ struct ReadResult {
 
 // True only when both files are known to be different files.  Identity is
 // that of the opened files, so every spelling and link of one file is
-// caught; when it cannot be told, the files are not known to differ.
+// caught, and so are two device nodes of one device and a loop device and
+// the file behind it; when it cannot be told, the files are not known to
+// differ.
 [[nodiscard]] bool are_distinct_files(File a, File b);
 
 // Empties a regular file.  Other files (pipes, devices) cannot be
 // truncated and need not be: they are left alone.
 [[nodiscard]] bool truncate_if_regular(File file);
 
-// Closing an output is its last write: a delayed write error shows here.
-[[nodiscard]] bool close_file(File& file);
+// Stores a file or block device on its device before closing it, so that
+// success means the bytes are there, not just in the system's cache; a
+// write error that shows only at write-back or at the close shows here.
+[[nodiscard]] bool close_output(File& file);
 
 // An input's close cannot lose data, so its result does not matter.
 void close_input(File& file);
