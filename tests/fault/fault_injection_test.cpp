@@ -5,6 +5,7 @@
 // made of it and nothing else.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -184,6 +185,49 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
   });
   std::cout << "img2log: " << points << " fault points\n";
   EXPECT_GT(points, 20);
+}
+
+// Status 0 means the output is on its device: it is synced before it is
+// closed, and a failure of either is a write error.  The close of the
+// output is the second close, after the input's.
+TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
+  write_bytes(dir / "in.sav", sav_of(log2img_records()));
+  write_bytes(dir / "whole.dsk", image_of(1440));
+  struct Case {
+    std::string name;
+    Call call;
+    int nth;
+    int error;
+    int status;
+  } const cases[] = {
+      {"the sync fails", Call::fdatasync, 1, EIO, 1},
+      {"the sync finds no space at write-back", Call::fdatasync, 1, ENOSPC, 1},
+      {"the sync is interrupted and made again", Call::fdatasync, 1, EINTR, 0},
+      {"the output's close fails", Call::close, 2, EIO, 1},
+      {"the output's close is interrupted", Call::close, 2, EINTR, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault::Plan plan;
+    plan.failing = c.call;
+    plan.nth = c.nth;
+    plan.error = c.error;
+    const std::string err = c.status == 0 ? "" : "Write error.\n";
+
+    write_bytes(dir / "disk.dsk", image_of(6));
+    fault::set_plan(plan);
+    const Outcome applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    EXPECT_TRUE(fault::plan_reached()) << "log2img made no such call";
+    fault::set_plan(plan);
+    const Outcome made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    EXPECT_TRUE(fault::plan_reached()) << "img2log made no such call";
+    fault::set_plan({});
+
+    EXPECT_EQ(applied_outcome.status, c.status);
+    EXPECT_EQ(applied_outcome.err, err);
+    EXPECT_EQ(made_outcome.status, c.status);
+    EXPECT_EQ(made_outcome.err, err);
+  }
 }
 
 // Interrupted calls and short transfers are continued, never reported.

@@ -33,6 +33,7 @@ int injected_error(Call call) {
   if (current.failing != call) return 0;
   if (n == current.nth || (current.from_then_on && n > current.nth)) {
     reached = true;
+    if (current.error != 0) return current.error;
     return call == Call::write || call == Call::pwrite ? ENOSPC : EIO;
   }
   return 0;

@@ -22,6 +22,7 @@ struct Plan {
   std::optional<Call> failing;  // the kind of call to fail, if any
   int nth = 0;                  // which call of that kind fails (from 1)
   bool from_then_on = false;    // every later call of that kind fails too
+  int error = 0;                // the errno it fails with; 0 for ENOSPC or EIO
   bool interrupt_first = false; // every call that can be is interrupted (EINTR) once first
   std::size_t max_transfer = 0; // when set, a transfer moves at most this many bytes
 };
