@@ -7,7 +7,6 @@
 
 #include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
-#include "savtools/front_end.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools {
@@ -41,18 +40,16 @@ Outcome capture_sectors(File image, File sav) {
   return Outcome::done;
 }
 
-// The sav file is opened without truncating it and emptied only once it
-// is known to be another file than the image: given the image itself, by
-// any spelling or link, it would otherwise empty the image before reading it.
-Outcome capture_into_open_sav(File image, File sav) {
-  if (!are_distinct_files(image, sav) || !truncate_if_regular(sav)) return Outcome::not_opened;
-  return capture_sectors(image, sav);
-}
-
 }  // namespace
 
 int make_sav_file(const char* dsk_path, const char* sav_path) {
-  return run_conversion(dsk_path, sav_path, OpenMode::write, capture_into_open_sav);
+  OpenFiles files;
+  const Outcome opened = open_files(dsk_path, sav_path, OpenMode::write, files);
+  if (opened != Outcome::done) return finish_conversion(opened);
+  // Emptied only now that it is known to be another file than the image,
+  // which it would otherwise empty before reading it.
+  if (!truncate_if_regular(files.output)) return close_files(files, Outcome::refused);
+  return close_files(files, capture_sectors(files.input, files.output));
 }
 
 }  // namespace savtools

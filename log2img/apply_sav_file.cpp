@@ -7,7 +7,6 @@
 
 #include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
-#include "savtools/front_end.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools {
@@ -47,12 +46,15 @@ bool add_to_run(File image, PendingRun& run, const SectorRecord& record) {
   return true;
 }
 
-// The sav file is read in blocks of whole records.  1 to 3 bytes after the
-// last whole record are dropped (they cannot hold a sector number); 4 or
-// more are a record whose data was cut short.
+// The sav file is read in blocks of whole records.  When it ends or fails,
+// every record read before belongs in the image, so the pending run is
+// written first, and a write error there comes first.  1 to 3 bytes after
+// the last whole record are dropped (they cannot hold a sector number); 4
+// or more are a record whose data was cut short.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
-Outcome apply_records(File sav, File image, PendingRun& run) {
+Outcome apply_records(File sav, File image) {
   std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> block;
+  PendingRun run;
   for (;;) {
     const ReadResult got = read_fully(sav, block);
     const std::size_t whole = got.count / RECORD_SIZE;
@@ -60,33 +62,20 @@ Outcome apply_records(File sav, File image, PendingRun& run) {
       const auto record = std::span(block).subspan(i * RECORD_SIZE).first<RECORD_SIZE>();
       if (!add_to_run(image, run, parse_record(record))) return Outcome::write_failed;
     }
-    if (got.failed) return Outcome::read_failed;
-    if (got.count < block.size()) {
-      return got.count % RECORD_SIZE < HEADER_SIZE ? Outcome::done : Outcome::read_failed;
-    }
+    if (!got.failed && got.count == block.size()) continue;
+    if (!write_run(image, run)) return Outcome::write_failed;
+    if (got.failed || got.count % RECORD_SIZE >= HEADER_SIZE) return Outcome::read_failed;
+    return Outcome::done;
   }
-}
-
-// Every record read before a failure belongs in the image, so the pending
-// run is written first; if that fails, the write error came first.
-Outcome apply_and_write_out(File sav, File image) {
-  PendingRun run;
-  const Outcome outcome = apply_records(sav, image, run);
-  if (outcome == Outcome::write_failed) return outcome;
-  return write_run(image, run) ? outcome : Outcome::write_failed;
-}
-
-// Reading and writing one file at once would corrupt it; nothing has been
-// written yet, so refusing leaves it as it was.
-Outcome apply_to_open_image(File sav, File image) {
-  if (!are_distinct_files(sav, image)) return Outcome::not_opened;
-  return apply_and_write_out(sav, image);
 }
 
 }  // namespace
 
 int apply_sav_file(const char* sav_path, const char* dsk_path) {
-  return run_conversion(sav_path, dsk_path, OpenMode::update, apply_to_open_image);
+  OpenFiles files;
+  const Outcome opened = open_files(sav_path, dsk_path, OpenMode::update, files);
+  if (opened != Outcome::done) return finish_conversion(opened);
+  return close_files(files, apply_records(files.input, files.output));
 }
 
 }  // namespace savtools

@@ -2,22 +2,28 @@
 
 namespace savtools {
 
-int run_conversion(const char* input_path, const char* output_path, OpenMode output_mode,
-                   ConvertOpenFiles convert) {
-  // One file named twice is refused before either is opened: opening a
-  // FIFO would block, and nothing may change.  The opened files are
-  // compared again by the conversion, since a name can change in between.
-  if (name_one_file(input_path, output_path)) return finish_conversion(Outcome::not_opened);
-  File input;
-  File output;
-  if (!open_file(input_path, OpenMode::read, input)) return finish_conversion(Outcome::not_opened);
-  if (!open_file(output_path, output_mode, output)) {
-    close_input(input);
-    return finish_conversion(Outcome::not_opened);
+Outcome open_files(const char* input_path, const char* output_path, OpenMode output_mode,
+                   OpenFiles& files) {
+  // Compared before either is opened, since opening a FIFO blocks and
+  // nothing may change; and again once both are open, since a name can
+  // come to mean another file in between.
+  if (name_one_file(input_path, output_path)) return Outcome::refused;
+  if (!open_file(input_path, OpenMode::read, files.input)) return Outcome::not_opened;
+  if (!open_file(output_path, output_mode, files.output)) {
+    close_unwritten(files.input);
+    return Outcome::not_opened;
   }
-  Outcome outcome = convert(input, output);
-  close_input(input);
-  const bool stored = close_output(output);
+  if (!are_distinct_files(files.input, files.output)) {
+    close_unwritten(files.input);
+    close_unwritten(files.output);
+    return Outcome::refused;
+  }
+  return Outcome::done;
+}
+
+int close_files(OpenFiles& files, Outcome outcome) {
+  close_unwritten(files.input);
+  const bool stored = close_output(files.output);
   if (outcome == Outcome::done && !stored) outcome = Outcome::write_failed;
   return finish_conversion(outcome);
 }

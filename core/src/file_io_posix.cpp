@@ -195,7 +195,7 @@ bool close_output(File& file) {
   return synced && result == 0;
 }
 
-void close_input(File& file) {
+void close_unwritten(File& file) {
   // Deliberately unchecked: nothing was written through an input.
   (void)sys::close(file.handle);
   file.handle = -1;

@@ -216,7 +216,7 @@ bool close_output(File& file) {
   return flushed && closed;
 }
 
-void close_input(File& file) {
+void close_unwritten(File& file) {
   // Deliberately unchecked: nothing was written through an input.
   (void)CloseHandle(native(file));
   file.handle = INVALID_HANDLE_VALUE;

@@ -9,6 +9,7 @@ int finish_conversion(Outcome outcome) {
     case Outcome::done:
       return STATUS_OK;
     case Outcome::not_opened:
+    case Outcome::refused:
       return STATUS_FAILURE;
     case Outcome::read_failed:
       write_error_line(READ_ERROR);

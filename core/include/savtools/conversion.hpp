@@ -1,6 +1,7 @@
-// The frame both conversions share: open the input, then the output; hand
-// both to the conversion; close the input, then the output, whose close is
-// its last write and is checked; print the one message and give the status.
+// What both conversions do around their own work: open the input, then
+// the output, refusing one file named twice; close the input, then the
+// output, whose close is its last write and is checked; print the one
+// message and give the status.
 #pragma once
 
 #include "savtools/file_io.hpp"
@@ -8,9 +9,19 @@
 
 namespace savtools {
 
-using ConvertOpenFiles = Outcome (*)(File input, File output);
+struct OpenFiles {
+  File input;
+  File output;
+};
 
-int run_conversion(const char* input_path, const char* output_path, OpenMode output_mode,
-                   ConvertOpenFiles convert);
+// Opens both files; on any outcome but done, nothing is left open.  An
+// output opened for write is not emptied here: that waits until it is
+// known to be another file than the input.
+[[nodiscard]] Outcome open_files(const char* input_path, const char* output_path,
+                                 OpenMode output_mode, OpenFiles& files);
+
+// Closes both files and gives the exit status of the conversion's outcome,
+// which a failure to store the output turns into a write error.
+int close_files(OpenFiles& files, Outcome outcome);
 
 }  // namespace savtools

@@ -71,8 +71,9 @@ struct ReadResult {
 // write error that shows only at write-back or at the close shows here.
 [[nodiscard]] bool close_output(File& file);
 
-// An input's close cannot lose data, so its result does not matter.
-void close_input(File& file);
+// Closes a file through which nothing was written, such as the input:
+// its close cannot lose data, so its result does not matter.
+void close_unwritten(File& file);
 
 // One line on the standard error stream.
 void write_error_line(std::string_view text);

@@ -23,8 +23,15 @@ inline constexpr ProgramTexts IMG2LOG_TEXTS{
     "img2log Version 1.00", "Usage:img2log dsk_file msxPlayer_sav_file"};
 
 // How a conversion ended.  Only the two I/O failures carry a message: a
-// file that cannot be opened is reported by the exit status alone.
-enum class Outcome { done, not_opened, read_failed, write_failed };
+// file that cannot be opened, and a pair of files refused, are reported by
+// the exit status alone.
+enum class Outcome {
+  done,
+  not_opened,    // a file could not be opened
+  refused,       // one file named twice, or not known to be two files
+  read_failed,   // "Read error."
+  write_failed,  // "Write error."
+};
 
 // Prints the outcome's message, if it has one, and gives the exit status.
 int finish_conversion(Outcome outcome);
