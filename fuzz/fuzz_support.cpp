@@ -1,6 +1,5 @@
 #include "fuzz_support.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +54,9 @@ int open_retrying(const char* path, int flags) {
   return fd;
 }
 
-std::string scratch_base() {
+}  // namespace
+
+std::filesystem::path scratch_parent() {
   const char* chosen = std::getenv("SAVTOOLS_FUZZ_DIR");
   if (chosen != nullptr && *chosen != '\0') return chosen;
   struct stat status {};
@@ -63,11 +64,8 @@ std::string scratch_base() {
       ::access("/dev/shm", W_OK) == 0) {
     return "/dev/shm";
   }
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  return std::filesystem::temp_directory_path();
 }
-
-}  // namespace
 
 void keep_reports_on_stderr() {
   const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -96,25 +94,6 @@ void check_refused(const RunResult& result, const std::string& what) {
   expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
   expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
 }
-
-ScratchDir::ScratchDir() : dir_(scratch_base() + "/savtools-fuzz-XXXXXX") {
-  if (::mkdtemp(dir_.data()) == nullptr) fail("cannot make a scratch directory in " + dir_);
-}
-
-ScratchDir::~ScratchDir() {
-  // Whatever a conversion left here goes too, so nothing piles up.
-  DIR* listing = ::opendir(dir_.c_str());
-  if (listing != nullptr) {
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") (void)::unlink((dir_ + "/" + name).c_str());
-    }
-    (void)::closedir(listing);
-  }
-  (void)::rmdir(dir_.c_str());
-}
-
-std::string ScratchDir::path(const char* name) const { return dir_ + "/" + name; }
 
 bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
@@ -185,7 +164,7 @@ bool file_exists(const std::string& path) {
 
 RunResult run_captured(const ScratchDir& scratch, Conversion convert,
                        const std::string& input_path, const std::string& output_path) {
-  const std::string capture_path = scratch.path("stderr");
+  const std::string capture_path = path_in(scratch, "stderr");
   const int capture = open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (capture < 0 || saved < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
@@ -208,5 +187,10 @@ RunResult run_captured(const ScratchDir& scratch, Conversion convert,
 // Both targets, and the corpus replay, start this way.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   savtools::fuzz::keep_reports_on_stderr();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  savtools::fuzz::check_input({reinterpret_cast<const std::byte*>(data), size});
   return 0;
 }

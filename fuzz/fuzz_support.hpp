@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 namespace savtools::fuzz {
 
 // Keeps the real stderr for sanitizer reports and mismatch messages while
@@ -25,22 +27,16 @@ inline void expect(bool holds, const std::string& what) {
   if (!holds) mismatch(what);
 }
 
-// A fresh directory under $SAVTOOLS_FUZZ_DIR, else /dev/shm, else $TMPDIR
-// or /tmp; emptied and removed on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ScratchDir(ScratchDir&&) = delete;
-  ScratchDir& operator=(ScratchDir&&) = delete;
+using testing::ScratchDir;
 
-  [[nodiscard]] std::string path(const char* name) const;
+// Where scratch directories go: $SAVTOOLS_FUZZ_DIR, else /dev/shm, else
+// the system's temporary directory.
+[[nodiscard]] std::filesystem::path scratch_parent();
 
- private:
-  std::string dir_;
-};
+// A file's path in a scratch directory, as the conversions take it.
+[[nodiscard]] inline std::string path_in(const ScratchDir& scratch, const char* name) {
+  return (scratch / name).string();
+}
 
 // memcmp, because the checks compare megabytes on every run and the
 // element-wise algorithms are slow in the fuzz build's -O1.
@@ -84,32 +80,12 @@ Call call_of(std::byte header);
 // A refusal: status 1 and no message.
 void check_refused(const RunResult& result, const std::string& what);
 
-// Runs the check that fits the case's call, in a fresh scratch directory.
-template <typename Case>
-struct CaseChecks {
-  void (*normal)(const Case&, const ScratchDir&);
-  void (*same_file)(const Case&, const ScratchDir&);
-  void (*missing_image)(const Case&, const ScratchDir&);
-};
-
-template <typename Case>
-void check_case(const Case& made, const CaseChecks<Case>& checks) {
-  const ScratchDir scratch;
-  switch (made.call) {
-    case Call::normal:
-      checks.normal(made, scratch);
-      break;
-    case Call::same_file:
-      checks.same_file(made, scratch);
-      break;
-    case Call::missing_image:
-      checks.missing_image(made, scratch);
-      break;
-  }
-}
-
 // Runs the conversion with its stderr sent to a file in `scratch`.
 RunResult run_captured(const ScratchDir& scratch, Conversion convert,
                        const std::string& input_path, const std::string& output_path);
+
+// Each target's check of one input, run in a fresh scratch directory;
+// LLVMFuzzerTestOneInput, shared by both targets, calls it.
+void check_input(std::span<const std::byte> input);
 
 }  // namespace savtools::fuzz

@@ -91,8 +91,8 @@ void write_inputs(const Case& made, const std::string& image_path, const std::st
 }
 
 void check_normal_call(const Case& made, const ScratchDir& scratch) {
-  const std::string image_path = scratch.path("image");
-  const std::string sav_path = scratch.path("sav");
+  const std::string image_path = path_in(scratch, "image");
+  const std::string sav_path = path_in(scratch, "sav");
   write_inputs(made, image_path, sav_path);
   const RunResult result = run_captured(scratch, make_sav_file, image_path, sav_path);
 
@@ -111,8 +111,8 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
 
 // Given the image twice (here by two names), nothing may change.
 void check_same_file(const Case& made, const ScratchDir& scratch) {
-  const std::string image_path = scratch.path("image");
-  const std::string alias = scratch.path("alias");
+  const std::string image_path = path_in(scratch, "image");
+  const std::string alias = path_in(scratch, "alias");
   if (!write_file(image_path, made.image) || ::link(image_path.c_str(), alias.c_str()) != 0) {
     mismatch("cannot write the input files");
   }
@@ -122,8 +122,8 @@ void check_same_file(const Case& made, const ScratchDir& scratch) {
 
 // With no image, a sav file is neither made nor emptied.
 void check_missing_image(const Case& made, const ScratchDir& scratch) {
-  const std::string image_path = scratch.path("image");
-  const std::string sav_path = scratch.path("sav");
+  const std::string image_path = path_in(scratch, "image");
+  const std::string sav_path = path_in(scratch, "sav");
   write_inputs(made, image_path, sav_path);
   check_refused(run_captured(scratch, make_sav_file, image_path, sav_path), "missing image");
   if (made.stale_sav.empty()) {
@@ -134,14 +134,22 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 }
 
 }  // namespace
-}  // namespace savtools::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace savtools::fuzz;
-  if (size < HEADER_BYTES) return 0;
-  const CaseChecks<Case> checks{.normal = check_normal_call,
-                                .same_file = check_same_file,
-                                .missing_image = check_missing_image};
-  check_case(make_case({reinterpret_cast<const std::byte*>(data), size}), checks);
-  return 0;
+void check_input(std::span<const std::byte> input) {
+  if (input.size() < HEADER_BYTES) return;
+  const Case made = make_case(input);
+  const ScratchDir scratch(scratch_parent());
+  switch (made.call) {
+    case Call::normal:
+      check_normal_call(made, scratch);
+      break;
+    case Call::same_file:
+      check_same_file(made, scratch);
+      break;
+    case Call::missing_image:
+      check_missing_image(made, scratch);
+      break;
+  }
 }
+
+}  // namespace savtools::fuzz

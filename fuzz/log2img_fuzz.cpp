@@ -90,8 +90,8 @@ std::string describe(const char* what, std::uint64_t where) {
 }
 
 void check_normal_call(const Case& made, const ScratchDir& scratch) {
-  const std::string sav_path = scratch.path("sav");
-  const std::string image_path = scratch.path("image");
+  const std::string sav_path = path_in(scratch, "sav");
+  const std::string image_path = path_in(scratch, "image");
   if (!write_file(image_path, made.image) || !write_file(sav_path, made.sav)) {
     mismatch("cannot write the input files");
   }
@@ -155,8 +155,8 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
 
 // Given one file twice (here by two names), nothing may change.
 void check_same_file(const Case& made, const ScratchDir& scratch) {
-  const std::string sav_path = scratch.path("sav");
-  const std::string alias = scratch.path("alias");
+  const std::string sav_path = path_in(scratch, "sav");
+  const std::string alias = path_in(scratch, "alias");
   if (!write_file(sav_path, made.sav) || ::link(sav_path.c_str(), alias.c_str()) != 0) {
     mismatch("cannot write the input files");
   }
@@ -167,22 +167,30 @@ void check_same_file(const Case& made, const ScratchDir& scratch) {
 
 // A missing image is not created.
 void check_missing_image(const Case& made, const ScratchDir& scratch) {
-  const std::string sav_path = scratch.path("sav");
-  const std::string image_path = scratch.path("image");
+  const std::string sav_path = path_in(scratch, "sav");
+  const std::string image_path = path_in(scratch, "image");
   if (!write_file(sav_path, made.sav)) mismatch("cannot write the input files");
   check_refused(run_captured(scratch, apply_sav_file, sav_path, image_path), "missing image");
   expect(!file_exists(image_path), "missing image: created");
 }
 
 }  // namespace
-}  // namespace savtools::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace savtools::fuzz;
-  if (size < HEADER_BYTES) return 0;
-  const CaseChecks<Case> checks{.normal = check_normal_call,
-                                .same_file = check_same_file,
-                                .missing_image = check_missing_image};
-  check_case(make_case({reinterpret_cast<const std::byte*>(data), size}), checks);
-  return 0;
+void check_input(std::span<const std::byte> input) {
+  if (input.size() < HEADER_BYTES) return;
+  const Case made = make_case(input);
+  const ScratchDir scratch(scratch_parent());
+  switch (made.call) {
+    case Call::normal:
+      check_normal_call(made, scratch);
+      break;
+    case Call::same_file:
+      check_same_file(made, scratch);
+      break;
+    case Call::missing_image:
+      check_missing_image(made, scratch);
+      break;
+  }
 }
+
+}  // namespace savtools::fuzz

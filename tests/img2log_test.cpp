@@ -11,15 +11,6 @@ namespace fs = std::filesystem;
 
 using Img2logTest = ProgramTest;
 
-// The sav file of the first `sectors` whole sectors of an image.
-Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
-  Bytes sav;
-  for (std::uint32_t k = 0; k < sectors; ++k) {
-    sav += record(k, image.substr(std::size_t{k} * 512, 512));
-  }
-  return sav;
-}
-
 TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
   const Bytes full = image_of(1440);
   struct Case {
@@ -29,14 +20,14 @@ TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
     std::string err;
     Bytes sav;
   } const cases[] = {
-      {"exactly 720 KB", full, 0, "", sav_of(full, 1440)},
-      {"twice 720 KB", full + image_of(1440, 7), 0, "", sav_of(full, 1440)},
-      {"one byte more", full + "x", 0, "", sav_of(full, 1440)},
-      {"1439 sectors", full.substr(0, 736768), 1, READ_ERROR_LINE, sav_of(full, 1439)},
-      {"one byte short", full.substr(0, 737279), 1, READ_ERROR_LINE, sav_of(full, 1439)},
+      {"exactly 720 KB", full, 0, "", captured_sav(full, 1440)},
+      {"twice 720 KB", full + image_of(1440, 7), 0, "", captured_sav(full, 1440)},
+      {"one byte more", full + "x", 0, "", captured_sav(full, 1440)},
+      {"1439 sectors", full.substr(0, 736768), 1, READ_ERROR_LINE, captured_sav(full, 1439)},
+      {"one byte short", full.substr(0, 737279), 1, READ_ERROR_LINE, captured_sav(full, 1439)},
       {"576 sectors, two whole blocks", full.substr(0, std::size_t{576} * 512), 1, READ_ERROR_LINE,
-       sav_of(full, 576)},
-      {"1,000 bytes", full.substr(0, 1000), 1, READ_ERROR_LINE, sav_of(full, 1)},
+       captured_sav(full, 576)},
+      {"1,000 bytes", full.substr(0, 1000), 1, READ_ERROR_LINE, captured_sav(full, 1)},
       {"empty", "", 1, READ_ERROR_LINE, ""},
   };
   for (const auto& c : cases) {
@@ -127,7 +118,7 @@ TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {
   RunOptions limited;
   limited.file_size_limit = 100000;
   expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}, limited), 1, WRITE_ERROR_LINE);
-  EXPECT_TRUE(get("out.sav") == sav_of(image_of(1440), 1440).substr(0, 100000));
+  EXPECT_TRUE(get("out.sav") == captured_sav(image_of(1440), 1440).substr(0, 100000));
 }
 
 // Pipes can be neither truncated nor positioned; both ends work through them.
@@ -140,7 +131,7 @@ TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
   feeder.finish();
   const Bytes sav = drainer.finish();
   expect_run(result, 0, "");
-  EXPECT_TRUE(sav == sav_of(image, 1440));
+  EXPECT_TRUE(sav == captured_sav(image, 1440));
 }
 
 // A pipe reached through /dev/stdout and a character device cannot be
@@ -153,7 +144,7 @@ TEST_F(Img2logTest, APipeOrADeviceWorksAsTheSavFile) {
 
   const std::string piped = "set -o pipefail; \"$0\" disk.dsk /dev/stdout | cat > piped.sav";
   expect_run(run("/bin/bash", {"-c", piped, img2log_path()}), 0, "");
-  EXPECT_TRUE(get("piped.sav") == sav_of(image, 1440));
+  EXPECT_TRUE(get("piped.sav") == captured_sav(image, 1440));
 }
 
 // A sav file made by img2log rebuilds the image's first 720 KB in any

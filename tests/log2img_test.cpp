@@ -15,12 +15,8 @@ using Log2imgTest = ProgramTest;
 Bytes R(std::uint32_t sector, std::uint32_t seed) { return record(sector, sector_of(seed)); }
 Bytes R(std::uint32_t sector) { return R(sector, sector + 7); }
 
-Bytes with_sector(Bytes image, std::uint32_t sector, const Bytes& data) {
-  const std::size_t offset = std::size_t{sector} * 512;
-  if (image.size() < offset + 512) image.resize(offset + 512, '\0');
-  image.replace(offset, 512, data);
-  return image;
-}
+// The image after the test's own record for a sector.
+using savtools::testing::with_sector;
 Bytes with_sector(const Bytes& image, std::uint32_t sector) {
   return with_sector(image, sector, sector_of(sector + 7));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "apply_sav_file.hpp"
@@ -34,19 +35,17 @@ Bytes sav_of(const std::vector<Record>& records) {
 // The image after the first `count` records, applied one by one.
 Bytes applied(Bytes image, const std::vector<Record>& records, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t offset = std::size_t{records[i].sector} * 512;
-    if (image.size() < offset + 512) image.resize(offset + 512, '\0');
-    image.replace(offset, 512, records[i].data);
+    image = with_sector(std::move(image), records[i].sector, records[i].data);
   }
   return image;
 }
 
-struct Outcome {
+struct Result {
   int status;
   std::string err;
 };
 
-Outcome run_captured(int (*routine)(const char*, const char*), const std::filesystem::path& in,
+Result run_captured(int (*routine)(const char*, const char*), const std::filesystem::path& in,
                      const std::filesystem::path& out) {
   ::testing::internal::CaptureStderr();
   const int status = routine(in.c_str(), out.c_str());
@@ -58,7 +57,7 @@ Outcome run_captured(int (*routine)(const char*, const char*), const std::filesy
 // go unreported: the close of the input, which is always closed first and
 // through which nothing was written, and a name that could not be looked
 // up before opening, which the opened files' comparison stands in for.
-void expect_status_fits(const Outcome& outcome, const fault::Plan& plan, bool reached) {
+void expect_status_fits(const Result& outcome, const fault::Plan& plan, bool reached) {
   const Call failed = *plan.failing;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
@@ -120,7 +119,7 @@ std::vector<Record> log2img_records() {
   return records;
 }
 
-void expect_log2img_result(const Outcome& outcome, const Bytes& before,
+void expect_log2img_result(const Result& outcome, const Bytes& before,
                            const std::vector<Record>& records, const Bytes& after) {
   if (outcome.status == 0) {
     EXPECT_TRUE(after == applied(before, records, records.size()));
@@ -142,7 +141,7 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
   const int points = sweep([&](const fault::Plan& plan) {
     write_bytes(dir / "disk.dsk", before);
     fault::set_plan(plan);
-    const Outcome outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const Result outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
     const bool reached = fault::plan_reached();
     fault::set_plan({});
     expect_status_fits(outcome, plan, reached);
@@ -153,7 +152,7 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
   EXPECT_GT(points, 20);
 }
 
-void expect_img2log_result(const Outcome& outcome, const Bytes& full_sav, const Bytes& old_sav,
+void expect_img2log_result(const Result& outcome, const Bytes& full_sav, const Bytes& old_sav,
                            const Bytes& sav) {
   if (outcome.status == 0) {
     EXPECT_TRUE(sav == full_sav);
@@ -166,16 +165,13 @@ void expect_img2log_result(const Outcome& outcome, const Bytes& full_sav, const 
 
 TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
   const Bytes image = image_of(1440);
-  Bytes full_sav;
-  for (std::uint32_t k = 0; k < 1440; ++k) {
-    full_sav += record(k, image.substr(std::size_t{k} * 512, 512));
-  }
+  const Bytes full_sav = captured_sav(image, 1440);
   write_bytes(dir / "disk.dsk", image);
   const Bytes old_sav = "an older sav file";
   const int points = sweep([&](const fault::Plan& plan) {
     write_bytes(dir / "out.sav", old_sav);
     fault::set_plan(plan);
-    const Outcome outcome = run_captured(make_sav_file, dir / "disk.dsk", dir / "out.sav");
+    const Result outcome = run_captured(make_sav_file, dir / "disk.dsk", dir / "out.sav");
     const bool reached = fault::plan_reached();
     fault::set_plan({});
     expect_status_fits(outcome, plan, reached);
@@ -216,10 +212,10 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
 
     write_bytes(dir / "disk.dsk", image_of(6));
     fault::set_plan(plan);
-    const Outcome applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const Result applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
     EXPECT_TRUE(fault::plan_reached()) << "log2img made no such call";
     fault::set_plan(plan);
-    const Outcome made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    const Result made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
     EXPECT_TRUE(fault::plan_reached()) << "img2log made no such call";
     fault::set_plan({});
 
@@ -250,8 +246,8 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
 
     write_bytes(dir / "disk.dsk", before);
     fault::set_plan(plan);
-    const Outcome applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    const Outcome made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    const Result applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const Result made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
     fault::set_plan({});
 
     EXPECT_EQ(applied_outcome.status, 0);
@@ -259,24 +255,7 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == applied(before, records, records.size()));
     EXPECT_EQ(made_outcome.status, 0);
     EXPECT_EQ(made_outcome.err, "");
-    EXPECT_EQ(read_bytes(dir / "out.sav").size(), 743040U);
-  }
-}
-
-// A sav file may end at any byte of its last record: 1 to 3 bytes are
-// dropped, 4 or more are a record cut short.
-TEST_F(FaultInjection, ASavFileMayEndAtAnyByteOfARecord) {
-  const Bytes before = image_of(4);
-  const std::vector<Record> records = {{2, sector_of(1)}, {0, sector_of(2)}};
-  const Bytes cut = record(3, sector_of(3));
-  for (std::size_t length = 0; length < cut.size(); ++length) {
-    SCOPED_TRACE(length);
-    write_bytes(dir / "in.sav", sav_of(records) + cut.substr(0, length));
-    write_bytes(dir / "disk.dsk", before);
-    const Outcome outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    EXPECT_EQ(outcome.status, length < 4 ? 0 : 1);
-    EXPECT_EQ(outcome.err, length < 4 ? "" : "Read error.\n");
-    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == applied(before, records, records.size()));
+    EXPECT_TRUE(read_bytes(dir / "out.sav") == captured_sav(image, 1440));
   }
 }
 

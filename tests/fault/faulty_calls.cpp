@@ -58,7 +58,6 @@ void set_plan(const Plan& plan) {
   reached = false;
 }
 
-int calls_made(Call call) { return counts[index_of(call)]; }
 bool plan_reached() { return reached; }
 
 }  // namespace savtools::fault

@@ -29,7 +29,6 @@ struct Plan {
 
 // Sets the plan and starts counting calls afresh.
 void set_plan(const Plan& plan);
-int calls_made(Call call);
 bool plan_reached();  // the planned failure happened at least once
 
 }  // namespace savtools::fault

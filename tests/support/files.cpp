@@ -14,18 +14,6 @@ namespace savtools::testing {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "savtools-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
-}
-
 fs::path unique_temp_path(const std::string& stem) {
   static std::atomic<unsigned> counter{0};
   return fs::temp_directory_path() /
@@ -90,6 +78,21 @@ Bytes image_of(std::uint32_t sectors, std::uint32_t base) {
   image.reserve(std::size_t{sectors} * 512);
   for (std::uint32_t n = 0; n < sectors; ++n) image += sector_of(base + n);
   return image;
+}
+
+Bytes with_sector(Bytes image, std::uint32_t sector, const Bytes& data) {
+  const std::size_t offset = std::size_t{sector} * 512;
+  if (image.size() < offset + 512) image.resize(offset + 512, '\0');
+  image.replace(offset, 512, data);
+  return image;
+}
+
+Bytes captured_sav(const Bytes& image, std::uint32_t sectors) {
+  Bytes sav;
+  for (std::uint32_t k = 0; k < sectors; ++k) {
+    sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  }
+  return sav;
 }
 
 }  // namespace savtools::testing

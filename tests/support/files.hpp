@@ -5,24 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_dir.hpp"
+
 namespace savtools::testing {
 
 using Bytes = std::string;
-
-// A scratch directory, removed with everything in it when the test ends.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::filesystem::path unique_temp_path(const std::string& stem);
 
@@ -47,5 +34,13 @@ Bytes record(std::uint32_t sector, const Bytes& data);
 
 // An image of `sectors` sectors, sector n holding sector_of(base + n).
 Bytes image_of(std::uint32_t sectors, std::uint32_t base = 1000000);
+
+// The image with one sector's bytes replaced, lengthened with zeros to
+// reach it if need be: what applying one record does.
+Bytes with_sector(Bytes image, std::uint32_t sector, const Bytes& data);
+
+// The sav file of an image's first `sectors` sectors, in ascending order:
+// what capturing them does.
+Bytes captured_sav(const Bytes& image, std::uint32_t sectors);
 
 }  // namespace savtools::testing
