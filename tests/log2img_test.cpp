@@ -150,6 +150,16 @@ TEST_F(Log2imgTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
 // Sparse files: the data lands at exactly sector * 512 however far out,
 // and the gap before it stays a hole rather than being written as zeros.
 TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
+  // The farthest sector needs a file system that allows a sparse file of
+  // almost 2 TiB (ext4 does, tmpfs and XFS do; ext2 and FAT do not).
+  put("probe", "");
+  std::error_code too_big;
+  fs::resize_file(file("probe"), std::uintmax_t{0xFFFFFFFF} * 512 + 512, too_big);
+  fs::remove(file("probe"));
+  if (too_big) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " cannot hold a 2 TiB sparse file ("
+                 << too_big.message() << ")";
+  }
   const std::uint32_t sectors[] = {4194303, 4194304, 8388611, 0xFFFFFFFF};
   for (const std::uint32_t sector : sectors) {
     SCOPED_TRACE(sector);
