@@ -73,10 +73,13 @@ std::optional<FileId> loop_backing_file(int fd, const struct stat& status) {
 #endif
 }
 
-bool is_backed_by(int loop_fd, const struct stat& loop, const struct stat& file) {
+FileId id_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool is_backed_by(int loop_fd, const struct stat& loop, FileId file) {
   const std::optional<FileId> backing = loop_backing_file(loop_fd, loop);
-  return backing && backing->device == static_cast<std::uint64_t>(file.st_dev) &&
-         backing->inode == static_cast<std::uint64_t>(file.st_ino);
+  return backing && backing->device == file.device && backing->inode == file.inode;
 }
 
 // Only what stays on a device after the process ends needs storing there:
@@ -166,8 +169,8 @@ bool are_distinct_files(File a, File b) {
   struct stat first {};
   struct stat second {};
   if (sys::fstat(a.handle, &first) != 0 || sys::fstat(b.handle, &second) != 0) return false;
-  return !same_file(first, second) && !is_backed_by(a.handle, first, second) &&
-         !is_backed_by(b.handle, second, first);
+  return !same_file(first, second) && !is_backed_by(a.handle, first, id_of(second)) &&
+         !is_backed_by(b.handle, second, id_of(first));
 }
 
 bool truncate_if_regular(File file) {
