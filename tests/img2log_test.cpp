@@ -11,15 +11,6 @@ namespace fs = std::filesystem;
 
 using Img2logTest = ProgramTest;
 
-// The sav file of the first `sectors` whole sectors of an image.
-Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
-  Bytes sav;
-  for (std::uint32_t k = 0; k < sectors; ++k) {
-    sav += record(k, image.substr(std::size_t{k} * 512, 512));
-  }
-  return sav;
-}
-
 TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
   const Bytes full = image_of(1440);
   struct Case {

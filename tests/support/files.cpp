@@ -92,4 +92,12 @@ Bytes image_of(std::uint32_t sectors, std::uint32_t base) {
   return image;
 }
 
+Bytes sav_of(const Bytes& image, std::uint32_t sectors) {
+  Bytes sav;
+  for (std::uint32_t k = 0; k < sectors; ++k) {
+    sav += record(k, image.substr(std::size_t{k} * 512, 512));
+  }
+  return sav;
+}
+
 }  // namespace savtools::testing

@@ -48,4 +48,7 @@ Bytes record(std::uint32_t sector, const Bytes& data);
 // An image of `sectors` sectors, sector n holding sector_of(base + n).
 Bytes image_of(std::uint32_t sectors, std::uint32_t base = 1000000);
 
+// The sav file of the first `sectors` whole sectors of an image, in order.
+Bytes sav_of(const Bytes& image, std::uint32_t sectors);
+
 }  // namespace savtools::testing
