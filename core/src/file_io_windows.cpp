@@ -18,6 +18,7 @@
 
 #include "error_line.hpp"
 #include "savtools/file_io.hpp"
+#include "wide_names.hpp"
 
 namespace savtools {
 
@@ -76,16 +77,47 @@ void keep_gap_sparse(HANDLE handle, std::uint64_t offset) {
   (void)DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
 }
 
+// Windows' own reading of a name as a full path, as CreateFileW would
+// read it: relative to the current folder (or to a drive's), "/" read as
+// "\\", "." and ".." taken out, a device name such as NUL found.  Long
+// paths are read in full.
+std::optional<WideString> full_path(const WideString& name) {
+  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);  // with its NUL
+  if (needed == 0) return std::nullopt;
+  WideString full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+  if (written == 0 || written >= needed) return std::nullopt;
+  full.resize(written);
+  return full;
+}
+
+// The one place where an operand becomes the name given to CreateFileW;
+// whatever else looks a file up by an operand takes the name from here.
+// Every drive and UNC path gets the long form (\\?\), not only those past
+// MAX_PATH: made from Windows' own full path, it names the same file, and
+// long paths then open whether or not the system enables them.  A name
+// that already carries a device prefix is Windows' to read as it is.
+std::optional<WideString> path_for_create_file(const char* operand) {
+  std::optional<WideString> name = utf16_from_utf8(operand);
+  if (!name || has_device_prefix(*name)) return name;
+  const std::optional<WideString> full = full_path(*name);
+  if (!full) return std::nullopt;
+  return extended_length_path(*full);
+}
+
 }  // namespace
 
 bool open_file(const char* path, OpenMode mode, File& file) {
   // A drive without a medium (a floppy drive, say) fails the open instead
   // of asking the user to insert a disk.
   (void)SetErrorMode(SEM_FAILCRITICALERRORS);
+  file.handle = INVALID_HANDLE_VALUE;
+  const std::optional<WideString> name = path_for_create_file(path);
+  if (!name) return false;
   const OpenParameters open = open_parameters(mode);
-  const HANDLE handle =
-      CreateFileA(path, open.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, open.disposition, open.flags, nullptr);
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle = CreateFileW(name->c_str(), open.access, share, nullptr, open.disposition,
+                                    open.flags, nullptr);
   file.handle = handle;
   return handle != INVALID_HANDLE_VALUE;
 }
