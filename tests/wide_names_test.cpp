@@ -109,5 +109,47 @@ TEST(WideNames, FullPathsGetTheirLongForm) {
   }
 }
 
+// A stand-in for GetFullPathNameW, with C:\cwd as the current folder, that
+// counts its calls.
+int full_path_calls = 0;
+std::optional<WideString> fake_full_path(const WideString& name) {
+  ++full_path_calls;
+  if (name == wide(u"no full path")) return std::nullopt;
+  if (name == wide(u"NUL")) return wide(u"\\\\.\\NUL");
+  if (name.rfind(wide(u"\\\\"), 0) == 0) return name;
+  return wide(u"C:\\cwd\\") + name;
+}
+
+TEST(WideNames, AnOperandBecomesTheLongFormOfItsFullPath) {
+  const std::u16string lone_high{u'a', HIGH, u'.', u'd', u's', u'k'};
+  const struct {
+    std::string name;
+    std::string operand;
+    std::optional<std::u16string> opened;
+    int full_path_calls;
+  } cases[] = {
+      {"relative", "a.dsk", u"\\\\?\\C:\\cwd\\a.dsk", 1},
+      {"in Cyrillic", "Дискета.dsk", u"\\\\?\\C:\\cwd\\Дискета.dsk", 1},
+      {"with a surrogate alone", "a\xED\xA0\xBD.dsk", u"\\\\?\\C:\\cwd\\" + lone_high, 1},
+      {"UNC", "\\\\server\\share\\a.dsk", u"\\\\?\\UNC\\server\\share\\a.dsk", 1},
+      {"a device name", "NUL", u"\\\\.\\NUL", 1},
+      {"with \\\\?\\", "\\\\?\\C:\\x\\..\\a.dsk", u"\\\\?\\C:\\x\\..\\a.dsk", 0},
+      {"with \\\\.\\", "\\\\.\\COM1", u"\\\\.\\COM1", 0},
+      {"with \\??\\", "\\??\\C:\\a.dsk", u"\\??\\C:\\a.dsk", 0},
+      {"without a full path", "no full path", std::nullopt, 1},
+      {"not UTF-8", "a\xC0\xAF.dsk", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    full_path_calls = 0;
+    const std::optional<WideString> opened = name_to_open(c.operand, fake_full_path);
+    ASSERT_EQ(opened.has_value(), c.opened.has_value());
+    if (opened) {
+      EXPECT_EQ(*opened, wide(*c.opened));
+    }
+    EXPECT_EQ(full_path_calls, c.full_path_calls);
+  }
+}
+
 }  // namespace
 }  // namespace savtools

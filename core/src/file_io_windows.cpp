@@ -98,11 +98,7 @@ std::optional<WideString> full_path(const WideString& name) {
 // long paths then open whether or not the system enables them.  A name
 // that already carries a device prefix is Windows' to read as it is.
 std::optional<WideString> path_for_create_file(const char* operand) {
-  std::optional<WideString> name = utf16_from_utf8(operand);
-  if (!name || has_device_prefix(*name)) return name;
-  const std::optional<WideString> full = full_path(*name);
-  if (!full) return std::nullopt;
-  return extended_length_path(*full);
+  return name_to_open(operand, full_path);
 }
 
 }  // namespace

@@ -133,4 +133,12 @@ WideString extended_length_path(WideStringView full_path) {
   return WideString(full_path);
 }
 
+std::optional<WideString> name_to_open(std::string_view operand, FullPathOf full_path_of) {
+  std::optional<WideString> name = utf16_from_utf8(operand);
+  if (!name || has_device_prefix(*name)) return name;
+  const std::optional<WideString> full = full_path_of(*name);
+  if (!full) return std::nullopt;
+  return extended_length_path(*full);
+}
+
 }  // namespace savtools

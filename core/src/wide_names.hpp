@@ -38,4 +38,14 @@ using WideStringView = std::basic_string_view<WideChar>;
 // path (\\server\share\...).  Any other path comes back as it is.
 [[nodiscard]] WideString extended_length_path(WideStringView full_path);
 
+// How the platform reads a name as a full path (GetFullPathNameW on
+// Windows), or nothing when it cannot.
+using FullPathOf = std::optional<WideString> (*)(const WideString& name);
+
+// The name to open a file by for an operand in UTF-8 (or WTF-8): with a
+// device prefix as it is, otherwise its full path in the long form.
+// Nothing when the operand is no such text or has no full path.
+[[nodiscard]] std::optional<WideString> name_to_open(std::string_view operand,
+                                                     FullPathOf full_path_of);
+
 }  // namespace savtools
