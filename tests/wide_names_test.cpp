@@ -92,6 +92,7 @@ TEST(WideNames, FullPathsGetTheirLongForm) {
       {u"z:\\", u"\\\\?\\z:\\"},
       {u"\\\\server\\share\\b.dsk", u"\\\\?\\UNC\\server\\share\\b.dsk"},
       {u"\\\\server", u"\\\\?\\UNC\\server"},
+      {u"\\\\.x\\share", u"\\\\?\\UNC\\.x\\share"},  // a server, not a device
       // Already devices, or not a full path at all: left alone.
       {u"\\\\?\\C:\\a", u"\\\\?\\C:\\a"},
       {u"\\\\.\\NUL", u"\\\\.\\NUL"},
