@@ -25,7 +25,9 @@ enum class OpenMode {
   write,   // write only; created when missing, but not yet truncated
 };
 
-// Opening a file for update or write also makes writes past the process's
+// The path is an operand as the front end hands it on: bytes as given on
+// POSIX, UTF-8 on Windows (made from the UTF-16 command line).  Opening a
+// file for update or write also makes writes past the process's
 // file-size limit, or into a closed pipe, fail as errors instead of
 // killing the process, so that they are reported like any other.  Every
 // file is binary: bytes go through unchanged on every platform.
