@@ -2,7 +2,8 @@
 # The Windows programs: cross-builds them with MinGW-w64 (preset windows),
 # makes the .zip, checks that its programs stand alone, and runs the
 # program tests against the .exe files from the .zip under Wine (preset
-# wine).  Needs no display and no standard input; runs as root.
+# wine), and before that against a build without the UTF-8 code page.
+# Needs no display and no standard input; runs as root.
 #
 # Debian packages it needs (besides the essential ones):
 #   cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 mtools
@@ -78,6 +79,17 @@ wine_started=yes
 # Its notes (no 32-bit Wine, for one) are shown only when it fails.
 timeout 300 wineboot -i </dev/null >"$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log" >&2; die "wineboot failed or took more than 5 minutes"; }
+
+# Without the manifest's UTF-8 code page the programs run as on Windows
+# before 10 version 1903: names in any script must work all the same.
+step "program tests under Wine, the programs built without the UTF-8 code page"
+cmake --preset windows -B build/windows-ansi -DSAVTOOLS_UTF8_CODE_PAGE=OFF
+cmake --build build/windows-ansi
+cmake --preset wine \
+  -DSAVTOOLS_TEST_LOG2IMG="$PWD/build/windows-ansi/log2img/log2img.exe" \
+  -DSAVTOOLS_TEST_IMG2LOG="$PWD/build/windows-ansi/img2log/img2log.exe"
+cmake --build --preset wine
+ctest --preset wine </dev/null
 
 step "program tests under Wine (preset wine, the programs from the .zip)"
 cmake --preset wine \

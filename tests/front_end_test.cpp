@@ -72,7 +72,7 @@ TEST_F(FrontEndTest, AnOperandBeginningWithADashIsAPath) {
 }
 
 // Names are taken as they are given.  On Windows the programs take them in
-// UTF-8, so names outside the system's ANSI code page work there too.
+// UTF-16, so names outside the system's ANSI code page work there too.
 TEST_F(FrontEndTest, FileNamesInAnyScriptWork) {
   const Bytes image = image_of(1440);
   put("ディスク.dsk", image);

@@ -18,6 +18,7 @@
 
 #include "error_line.hpp"
 #include "savtools/file_io.hpp"
+#include "wide_names.hpp"
 
 namespace savtools {
 
@@ -89,6 +90,30 @@ bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INF
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Windows' own reading of a name as a full path, as CreateFileW would
+// read it: relative to the current folder (or to a drive's), "/" read as
+// "\\", "." and ".." taken out, a device name such as NUL found.  Long
+// paths are read in full.
+std::optional<WideString> full_path(const WideString& name) {
+  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);  // with its NUL
+  if (needed == 0) return std::nullopt;
+  WideString full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+  if (written == 0 || written >= needed) return std::nullopt;
+  full.resize(written);
+  return full;
+}
+
+// The one place where an operand becomes the name given to CreateFileW;
+// whatever else looks a file up by an operand takes the name from here.
+// Every drive and UNC path gets the long form (\\?\), not only those past
+// MAX_PATH: made from Windows' own full path, it names the same file, and
+// long paths then open whether or not the system enables them.  A name
+// that already carries a device prefix is Windows' to read as it is.
+std::optional<WideString> path_for_create_file(const char* operand) {
+  return name_to_open(operand, full_path);
+}
+
 }  // namespace
 
 // A drive without a medium (a floppy drive, say) fails the open instead
@@ -99,7 +124,9 @@ void prepare_process() { (void)SetErrorMode(SEM_FAILCRITICALERRORS); }
 // neither blocks nor changes anything.
 bool name_one_file(const char* first_path, const char* second_path) {
   const auto look_up = [](const char* path) {
-    return CreateFileA(path, FILE_READ_ATTRIBUTES,
+    const std::optional<WideString> name = path_for_create_file(path);
+    if (!name) return INVALID_HANDLE_VALUE;
+    return CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   };
@@ -118,10 +145,13 @@ bool name_one_file(const char* first_path, const char* second_path) {
 }
 
 bool open_file(const char* path, OpenMode mode, File& file) {
+  file.handle = INVALID_HANDLE_VALUE;
+  const std::optional<WideString> name = path_for_create_file(path);
+  if (!name) return false;
   const OpenParameters open = open_parameters(mode);
-  const HANDLE handle =
-      CreateFileA(path, open.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, open.disposition, open.flags, nullptr);
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle = CreateFileW(name->c_str(), open.access, share, nullptr, open.disposition,
+                                    open.flags, nullptr);
   file.handle = handle;
   return handle != INVALID_HANDLE_VALUE;
 }

@@ -35,7 +35,9 @@ void prepare_process();
 // named twice is refused before it can block or change.
 [[nodiscard]] bool name_one_file(const char* first_path, const char* second_path);
 
-// Every file is binary: bytes go through unchanged on every platform.
+// The path is an operand as the front end hands it on: bytes as given on
+// POSIX, UTF-8 on Windows (made from the UTF-16 command line).  Every file
+// is binary: bytes go through unchanged on every platform.
 [[nodiscard]] bool open_file(const char* path, OpenMode mode, File& file);
 
 struct ReadResult {

@@ -43,4 +43,11 @@ using ConversionRoutine = int (*)(const char* input_path, const char* output_pat
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
 
+#ifdef _WIN32
+// The same for the operands as Windows gives them, in UTF-16 (wmain):
+// names in any script reach the conversion whatever the code page.
+int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                  ConversionRoutine convert);
+#endif
+
 }  // namespace savtools
