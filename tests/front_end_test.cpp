@@ -84,6 +84,40 @@ TEST_F(FrontEndTest, FileNamesInAnyScriptWork) {
   EXPECT_TRUE(get("ディスク.dsk") == image);
 }
 
+// Reading and writing one file at once would corrupt it (img2log would
+// empty the image before reading it), so both programs refuse one file
+// however it is named twice, and leave it as it was.
+TEST_F(FrontEndTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
+  const Bytes image = image_of(1440);
+  put("disk.dsk", image);
+  std::filesystem::create_directory(file("sub"));
+  std::filesystem::create_hard_link(file("disk.dsk"), file("hard.dsk"));
+  std::filesystem::create_symlink("disk.dsk", file("soft.dsk"));
+  struct Case {
+    std::string first, second;
+  };
+  std::vector<Case> cases = {
+      {"disk.dsk", "disk.dsk"},        {"disk.dsk", "./disk.dsk"},
+      {"disk.dsk", "sub/../disk.dsk"}, {"disk.dsk", (dir / "disk.dsk").string()},
+      {"disk.dsk", "hard.dsk"},        {"disk.dsk", "soft.dsk"},
+      {"soft.dsk", "disk.dsk"},        {"hard.dsk", "soft.dsk"},
+      {"soft.dsk", "hard.dsk"},
+  };
+  if (windows_programs()) {
+    // Names differing in letter case, and backslashes, also name one file.
+    cases.insert(cases.end(), {{"disk.dsk", "DISK.DSK"},
+                               {"Disk.Dsk", ".\\disk.dsk"},
+                               {"disk.dsk", "sub\\..\\DISK.dsk"}});
+  }
+  for (const auto& program : {log2img_path(), img2log_path()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(program + " " + c.first + " " + c.second);
+      expect_run(run(program, {c.first, c.second}), 1, "");
+      EXPECT_TRUE(get("disk.dsk") == image);
+    }
+  }
+}
+
 // Opening a FIFO blocks until its other end is opened, so one FIFO named
 // twice must be refused before either open: a regression hangs, and the
 // time limit turns that into a failure.

@@ -78,34 +78,6 @@ TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
   EXPECT_EQ(get("out.sav"), "");
 }
 
-TEST_F(Img2logTest, TheImageGivenAsTheOutputIsRefusedAndLeftAlone) {
-  const Bytes image = image_of(1440);
-  put("disk.dsk", image);
-  fs::create_directory(file("sub"));
-  fs::create_hard_link(file("disk.dsk"), file("hard.dsk"));
-  fs::create_symlink("disk.dsk", file("soft.dsk"));
-  struct Case {
-    std::string dsk, sav;
-  };
-  std::vector<Case> cases = {
-      {"disk.dsk", "disk.dsk"},        {"disk.dsk", "./disk.dsk"},
-      {"disk.dsk", "sub/../disk.dsk"}, {"disk.dsk", (dir / "disk.dsk").string()},
-      {"disk.dsk", "hard.dsk"},        {"disk.dsk", "soft.dsk"},
-      {"soft.dsk", "hard.dsk"},
-  };
-  if (windows_programs()) {
-    // Names differing in letter case, and backslashes, also name one file.
-    cases.insert(cases.end(), {{"disk.dsk", "DISK.DSK"},
-                               {"Disk.Dsk", ".\\disk.dsk"},
-                               {"disk.dsk", "sub\\..\\DISK.dsk"}});
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dsk + " " + c.sav);
-    expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
-    EXPECT_TRUE(get("disk.dsk") == image);
-  }
-}
-
 // Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
   put("disk.dsk", image_of(1440));

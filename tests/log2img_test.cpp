@@ -119,34 +119,6 @@ TEST_F(Log2imgTest, ASavFileThatCannotBeReadIsAReadError) {
   EXPECT_TRUE(get("disk.dsk") == IMAGE);
 }
 
-TEST_F(Log2imgTest, OneFileNamedTwiceIsRefusedAndLeftAlone) {
-  const Bytes sav = R(0, 1) + R(1, 2);
-  put("disk.img", sav);
-  fs::create_directory(file("sub"));
-  fs::create_hard_link(file("disk.img"), file("hard.img"));
-  fs::create_symlink("disk.img", file("soft.img"));
-  struct Case {
-    std::string sav, dsk;
-  };
-  std::vector<Case> cases = {
-      {"disk.img", "disk.img"},     {"disk.img", "./disk.img"},
-      {"disk.img", "sub/../disk.img"}, {"disk.img", (dir / "disk.img").string()},
-      {"disk.img", "hard.img"},     {"soft.img", "disk.img"},
-      {"hard.img", "soft.img"},
-  };
-  if (windows_programs()) {
-    // Names differing in letter case, and backslashes, also name one file.
-    cases.insert(cases.end(), {{"disk.img", "DISK.IMG"},
-                               {"Disk.Img", ".\\disk.img"},
-                               {"disk.img", "sub\\..\\DISK.img"}});
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sav + " " + c.dsk);
-    expect_run(run(log2img_path(), {c.sav, c.dsk}), 1, "");
-    EXPECT_TRUE(get("disk.img") == sav);
-  }
-}
-
 // Sparse files: the data lands at exactly sector * 512 however far out,
 // and the gap before it stays a hole rather than being written as zeros.
 TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
