@@ -5,9 +5,9 @@
 #
 # Runs as root on Debian 12.  Debian packages it needs (besides the
 # essential ones: coreutils, diffutils, dpkg, gzip, tar):
-#   build-essential cmake dpkg-dev file man-db groff-base libgtest-dev
+#   build-essential cmake dpkg-dev file man-db groff-base
 # (dpkg-dev gives dpkg-shlibdeps, which with `file` computes the Depends
-# field; libgtest-dev is for the tests that the release preset builds.)
+# field.  The release preset builds no tests, so GoogleTest is not needed.)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -32,6 +32,11 @@ version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
 
 step "build (release preset)"
 cmake --workflow --preset release
+# Packagers build without the test dependencies: the release configuration
+# never looks for GoogleTest.
+if grep -qiE '^(GTEST_[A-Z_]*|GTest_DIR):' "$build/CMakeCache.txt"; then
+  die "the release preset looks for GoogleTest"
+fi
 
 step "cpack DEB and TGZ"
 rm -rf "$packages"
