@@ -5,12 +5,21 @@
 # written back, which only a sync before the close can report.  Both
 # programs must say "Write error." and exit 1, where a run that ends in
 # the cache alone would exit 0 and lose the data.
-# Needs root, mount, losetup and mkfs.ext2; skipped (77) without them.
+# Needs root, mount, losetup and mkfs.ext2; skipped (77) without them,
+# saying why on stdout and in the file $SAVTOOLS_SKIP_NOTE, if set, for
+# ctest to show.
 set -eu
 log2img=$1
 img2log=$2
 
-skip() { echo "skipped: $*"; exit 77; }
+skip() {
+  echo "skipped: $*"
+  if [ -n "${SAVTOOLS_SKIP_NOTE:-}" ]; then
+    mkdir -p "$(dirname "$SAVTOOLS_SKIP_NOTE")"
+    echo "$*" > "$SAVTOOLS_SKIP_NOTE"
+  fi
+  exit 77
+}
 fail() { echo "FAIL: $*"; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root to mount file systems"
