@@ -59,6 +59,7 @@ for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/i
   grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
   grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
 done
+grep -qx "share/doc/savtools/LICENSE" <<<"$tgz_files" || die "$tgz lacks the LICENSE"
 
 work=$(mktemp -d)
 installed=no

@@ -1,11 +1,11 @@
 # What `cmake --install` puts where: both programs in bin, their manual
-# pages in man1 and README.md in the doc dir (GNU install dirs).  Everything
+# pages in man1, README.md and LICENSE in the doc dir (GNU install dirs).  Everything
 # goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
 # is packaged, so install rules that a dependency brings along (a test
 # framework, say) stay out of the packages.
 #
-# On Windows there are no manual pages, and the programs and README.md
-# stand side by side at the top, as people unpacking a .zip expect.
+# On Windows there are no manual pages, and the programs, README.md and
+# LICENSE stand side by side at the top, as people unpacking a .zip expect.
 include(GNUInstallDirs)
 
 set(SAVTOOLS_INSTALL_COMPONENT savtools)
@@ -54,6 +54,9 @@ if(NOT WIN32)
     COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 endif()
 
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${savtools_doc_dir}
+  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${savtools_doc_dir}
