@@ -5,7 +5,7 @@
 #
 # Runs as root on Debian 12.  Debian packages it needs (besides the
 # essential ones: coreutils, diffutils, dpkg, gzip, tar):
-#   build-essential cmake dpkg-dev file man-db groff-base
+#   build-essential cmake dpkg-dev file man-db groff-base lintian
 # (dpkg-dev gives dpkg-shlibdeps, which with `file` computes the Depends
 # field.  The release preset builds no tests, so GoogleTest is not needed.)
 set -euo pipefail
@@ -20,7 +20,7 @@ step() { echo "== $*"; }
 missing=()
 for tool in c++:build-essential make:build-essential cmake:cmake cpack:cmake \
             dpkg-shlibdeps:dpkg-dev file:file man:man-db groff:groff-base \
-            cmp:diffutils dpkg:dpkg; do
+            lintian:lintian cmp:diffutils dpkg:dpkg; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 [ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
@@ -30,8 +30,10 @@ packages=$build/packages
 version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
 [ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
 
-step "build (release preset)"
-cmake --workflow --preset release
+step "build (release preset, configured afresh)"
+# Afresh, as a packager builds: no cached setting of an earlier configure
+# (the maintainer, say) carries over.
+cmake --workflow --preset release --fresh
 # Packagers build without the test dependencies: the release configuration
 # never looks for GoogleTest.
 if grep -qiE '^(GTEST_[A-Z_]*|GTest_DIR):' "$build/CMakeCache.txt"; then
@@ -41,7 +43,7 @@ fi
 step "cpack DEB and TGZ"
 rm -rf "$packages"
 (cd "$build" && cpack -G DEB && cpack -G TGZ)
-deb=$(ls "$packages"/savtools_"$version"-*_*.deb)
+deb=$(ls "$packages"/savtools_"$version"_*.deb)
 tgz=$(ls "$packages"/savtools-"$version"-*.tar.gz)
 echo "$deb"
 echo "$tgz"
@@ -60,6 +62,22 @@ for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/i
   grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
 done
 grep -qx "share/doc/savtools/LICENSE" <<<"$tgz_files" || die "$tgz lacks the LICENSE"
+for path in copyright changelog.gz; do
+  grep -qx "./usr/share/doc/savtools/$path" <<<"$deb_files" || die "$deb lacks /usr/share/doc/savtools/$path"
+done
+
+step "lintian"
+# Debian's own checks: any error (E:) or warning (W:) fails; notes (I:)
+# are shown only.
+status=0
+report=$(lintian --display-info "$deb" 2>&1) || status=$?
+[ -z "$report" ] || echo "$report"
+# Status 1 means tags at lintian's own failing level; above that, lintian
+# itself failed.
+[ "$status" -le 1 ] || die "lintian failed with status $status"
+if grep -qE '^[EW]: ' <<<"$report"; then
+  die "lintian finds errors or warnings in $deb"
+fi
 
 work=$(mktemp -d)
 installed=no

@@ -2,7 +2,8 @@
 # or for Windows a .zip.
 #   cpack --config build/release/CPackConfig.cmake -G DEB   (or -G TGZ)
 #   cpack --config build/windows/CPackConfig.cmake          (the .zip)
-set(SAVTOOLS_PACKAGE_MAINTAINER "savtools maintainers <savtools@localhost>"
+# A packager names themselves: -DSAVTOOLS_PACKAGE_MAINTAINER="Name <address>".
+set(SAVTOOLS_PACKAGE_MAINTAINER "The savtools authors <savtools@example.org>"
   CACHE STRING "Maintainer named in the Debian package")
 
 set(CPACK_PACKAGE_NAME savtools)
@@ -15,7 +16,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Two command-line programs for the sector logs (sav files) that"
   "msxPlayer saves. log2img writes every record of a sav file into an"
   "existing raw disk image, in place. img2log captures the 1440 sectors"
-  "of a 720 KB disk image as a new sav file.")
+  "of a 720 KB disk image into a sav file, creating or overwriting it.")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -38,7 +39,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SAVTOOLS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# A native package (version 1.0.0, no Debian revision): the project makes
+# its own .deb, so packaging/debian/changelog is its changelog.  That and
+# the copyright file go in by debian-docs.cmake.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-docs.cmake)
+set(CPACK_SAVTOOLS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
 # Archives: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/;
 # savtools-1.0.0-win64.zip holding log2img.exe, img2log.exe and README.md.
