@@ -65,6 +65,15 @@ else()
   message(STATUS "README.md is missing: it will not be installed")
 endif()
 
+# `cmake --build build/release --target uninstall` undoes the last
+# `cmake --install build/release`, doc dir and all.
 if(PROJECT_IS_TOP_LEVEL)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND}
+      -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+      -DDOC_DIR=${CMAKE_INSTALL_DOCDIR}
+      -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+    COMMENT "Removing what cmake --install put in place"
+    VERBATIM)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
 endif()
