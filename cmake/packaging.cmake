@@ -27,6 +27,18 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 
+# Reproducible packages: file times from SOURCE_DATE_EPOCH (by default the
+# commit's time, package-time.cmake), and every package packed again in a
+# fixed form (reproducible-packages.cmake; it needs GNU tar, gzip, zip and
+# dpkg-deb).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-time.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-packages.cmake)
+set(CPACK_SAVTOOLS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+
 # Package only this project's own component.
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};${SAVTOOLS_INSTALL_COMPONENT};/")
@@ -43,7 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # its own .deb, so packaging/debian/changelog is its changelog.  That and
 # the copyright file go in by debian-docs.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-docs.cmake)
-set(CPACK_SAVTOOLS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
 # Archives: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/;
