@@ -4,8 +4,8 @@
 #
 #   .ci/fuzz.sh [SECONDS_PER_TARGET]      default: $FUZZ_SECONDS, else 60
 #
-# Needs cmake, clang++ and the libFuzzer runtime (Debian: cmake, clang-14,
-# libclang-rt-14-dev).  Findings are kept in build/fuzz/findings/.
+# Needs cmake, clang++ and the libFuzzer runtime (Debian: cmake, clang,
+# libclang-rt-dev).  Findings are kept in build/fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,7 @@ targets=(log2img img2log)
 
 missing() { echo "fuzz.sh: $1 is missing; install $2" >&2; exit 2; }
 command -v cmake >/dev/null || missing cmake "cmake"
-command -v clang++ >/dev/null || missing clang++ "clang-14 (and clang)"
+command -v clang++ >/dev/null || missing clang++ "clang"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/savtools-fuzz.XXXXXX")
 scratch_parent=/dev/shm
@@ -31,7 +31,7 @@ trap cleanup EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
   >"$work/probe.cpp"
 clang++ -fsanitize=fuzzer,address,undefined "$work/probe.cpp" -o "$work/probe" 2>"$work/probe.log" ||
-  { cat "$work/probe.log" >&2; missing "the libFuzzer runtime" "libclang-rt-14-dev"; }
+  { cat "$work/probe.log" >&2; missing "the libFuzzer runtime" "libclang-rt-dev"; }
 
 echo "== building (preset fuzz)"
 cmake --workflow --preset fuzz >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }

@@ -6,9 +6,10 @@
 # Needs no display and no standard input; runs as root.
 #
 # Debian packages it needs (besides the essential ones):
-#   cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix wine wine64 mtools
-# (wine gives the wine, wineboot and wineserver commands, wine64 the 64-bit
-# loader; mtools is for the real-disk round trip.)
+#   cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix zip wine mtools
+# and, in releases that have it as a package of its own, wine64 (the 64-bit
+# loader).  wine gives the wine, wineboot and wineserver commands; zip
+# packs the .zip; mtools is for the real-disk round trip.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -20,10 +21,9 @@ missing=()
 for tool in cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ \
             x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
             x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
-            wine:wine wineboot:wine wineserver:wine mformat:mtools; do
+            zip:zip wine:wine wineboot:wine wineserver:wine mformat:mtools; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
-[ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
 
@@ -79,6 +79,13 @@ wine_started=yes
 # Its notes (no 32-bit Wine, for one) are shown only when it fails.
 timeout 300 wineboot -i </dev/null >"$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log" >&2; die "wineboot failed or took more than 5 minutes"; }
+
+# Wine runs 64-bit programs only with its 64-bit loader, which some
+# releases package apart (wine64).
+status=0
+wine "$work/$top/log2img.exe" >/dev/null 2>"$work/usage.txt" </dev/null || status=$?
+grep -q '^Usage:log2img ' "$work/usage.txt" && [ "$status" -eq 1 ] ||
+  { cat "$work/usage.txt" >&2; die "Wine cannot run the 64-bit programs (status $status); is wine64 installed?"; }
 
 # Without the manifest's UTF-8 code page the programs run as on Windows
 # before 10 version 1903: names in any script must work all the same.
