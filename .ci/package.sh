@@ -125,9 +125,7 @@ for page in log2img img2log; do
   where=$(man -w $page) || die "man -w $page found nothing"
   [ "$where" = /usr/share/man/man1/$page.1.gz ] || die "man -w $page gives $where"
 done
-if [ -f README.md ]; then
-  [ -f /usr/share/doc/savtools/README.md ] || die "README.md not installed"
-fi
+[ -f /usr/share/doc/savtools/README.md ] || die "README.md not installed"
 
 step "dpkg -r"
 dpkg -r savtools

@@ -45,8 +45,7 @@ cmake --workflow --preset windows
 zip=build/windows/packages/savtools-$version-win64.zip
 [ -f "$zip" ] || die "$zip was not made"
 top=savtools-$version-win64
-expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE")
-[ -f README.md ] && expected+=("$top/README.md")
+expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE" "$top/README.md")
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$listed" = "$wanted" ] || die "$zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"

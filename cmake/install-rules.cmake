@@ -54,16 +54,9 @@ if(NOT WIN32)
     COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${savtools_doc_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
-if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION ${savtools_doc_dir}
-    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
-else()
-  message(STATUS "README.md is missing: it will not be installed")
-endif()
 
 # `cmake --build build/release --target uninstall` undoes the last
 # `cmake --install build/release`, doc dir and all.
