@@ -99,20 +99,7 @@ hash -r
 [ "$(command -v img2log)" = /usr/bin/img2log ] || die "img2log on PATH is $(command -v img2log || echo nothing)"
 
 step "round trip from PATH"
-# Runs a program and insists on status 0 and nothing on stdout or stderr.
-run_quiet() {
-  local status=0
-  "$@" >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] || die "$* exited with $status: $(cat "$work/err")"
-  [ ! -s "$work/out" ] || die "$* wrote to stdout"
-  [ ! -s "$work/err" ] || die "$* wrote to stderr: $(cat "$work/err")"
-}
-head -c 737280 /dev/urandom >"$work/original.dsk"
-run_quiet img2log "$work/original.dsk" "$work/disk.sav"
-[ "$(stat -c %s "$work/disk.sav")" -eq 743040 ] || die "sav file is not 743040 bytes"
-head -c 737280 /dev/zero >"$work/copy.dsk"
-run_quiet log2img "$work/disk.sav" "$work/copy.dsk"
-cmp "$work/original.dsk" "$work/copy.dsk" || die "round trip changed the image"
+examples/round-trip.sh "$(command -v log2img)" "$(command -v img2log)"
 
 status=0
 log2img 2>"$work/err" || status=$?
