@@ -7,11 +7,12 @@
 # quietly: status 0, nothing on standard output or standard error.
 #
 # Usage: examples/round-trip.sh [--fat12] [BUILD_DIR]
-#        examples/round-trip.sh [--fat12] LOG2IMG IMG2LOG [RUNNER]
-# BUILD_DIR defaults to build/release.  RUNNER runs the programs (wine,
-# for the Windows ones).  With --fat12 a real disk is required: without
-# mtools the script skips (status 77), saying why on standard output and
-# in the file $SAVTOOLS_SKIP_NOTE, if set, for ctest to show.
+#        examples/round-trip.sh [--fat12] LOG2IMG IMG2LOG [RUNNER [OPTION...]]
+# BUILD_DIR defaults to build/release.  RUNNER runs the programs: wine for
+# the Windows ones, or qemu-user and its options for another processor's.
+# With --fat12 a real disk is required: without mtools the script skips
+# (status 77), saying why on standard output and in the file
+# $SAVTOOLS_SKIP_NOTE, if set, for ctest to show.
 set -eu
 
 fat12_required=no
@@ -20,7 +21,9 @@ if [ "${1:-}" = --fat12 ]; then
   shift
 fi
 if [ $# -ge 2 ]; then
-  log2img=$1 img2log=$2 runner=${3:-}
+  log2img=$1 img2log=$2
+  shift 2
+  runner=$*  # split into its words again where it is used
 else
   build=$(cd "${1:-build/release}" && pwd)
   log2img=$build/log2img/log2img img2log=$build/img2log/img2log runner=

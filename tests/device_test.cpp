@@ -27,7 +27,7 @@ class LoopDevice {
     RunOptions options;
     options.directory = file.parent_path();
     const RunResult result =
-        run_program("/bin/sh", {"-c", "losetup --find --show \"$0\"", file.string()}, options);
+        run_command({"/bin/sh", "-c", "losetup --find --show \"$0\"", file.string()}, options);
     if (result.status != 0 || result.out.empty()) {
       why_not = "losetup cannot attach a loop device here: " + result.err;
       return std::nullopt;
@@ -43,7 +43,7 @@ class LoopDevice {
     if (path_.empty()) return;
     RunOptions options;
     options.directory = "/";
-    (void)run_program("/bin/sh", {"-c", "losetup -d \"$0\"", path_}, options);
+    (void)run_command({"/bin/sh", "-c", "losetup -d \"$0\"", path_}, options);
   }
 
   const std::string& path() const { return path_; }

@@ -114,8 +114,12 @@ TEST_F(Img2logTest, APipeOrADeviceWorksAsTheSavFile) {
   put("disk.dsk", image);
   expect_run(run(img2log_path(), {"disk.dsk", "/dev/null"}), 0, "");
 
-  const std::string piped = "set -o pipefail; \"$0\" disk.dsk /dev/stdout | cat > piped.sav";
-  expect_run(run("/bin/bash", {"-c", piped, img2log_path()}), 0, "");
+  // bash runs directly; img2log, handed to it as "$@", through the runner.
+  std::vector<std::string> shell = {
+      "/bin/bash", "-c", "set -o pipefail; \"$@\" disk.dsk /dev/stdout | cat > piped.sav", "bash"};
+  const auto img2log = program_command(img2log_path());
+  shell.insert(shell.end(), img2log.begin(), img2log.end());
+  expect_run(run_command(shell), 0, "");
   EXPECT_TRUE(get("piped.sav") == captured_sav(image, 1440));
 }
 

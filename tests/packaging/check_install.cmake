@@ -2,6 +2,8 @@
 # paths of EXPECTED (relative to PREFIX) are there, and nothing else; then
 # uninstalls by the manifest (UNINSTALL_SCRIPT) and checks that no file is
 # left, nor the doc dir DOC_DIR.
+# RUNNER, if given, is the command that runs the installed programs
+# (qemu-user, for a cross build).
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
   COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -25,7 +27,7 @@ endif()
 foreach(path IN LISTS installed)
   if(path MATCHES "(^|/)(log2img|img2log)$")
     set(program ${CMAKE_MATCH_2})
-    execute_process(COMMAND ${PREFIX}/${path}
+    execute_process(COMMAND ${RUNNER} ${PREFIX}/${path}
       RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT status EQUAL 1 OR NOT err MATCHES "Usage:${program} ")
       message(SEND_ERROR "${path} without operands: status ${status}, stderr:\n${err}")

@@ -1,7 +1,8 @@
 # Every line PROGRAM prints without operands, and the two error messages,
-# must appear word for word in its manual page PAGE.
+# must appear word for word in its manual page PAGE.  RUNNER, if given, is
+# the command that runs PROGRAM (qemu-user, for a cross build).
 execute_process(
-  COMMAND ${PROGRAM}
+  COMMAND ${RUNNER} ${PROGRAM}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

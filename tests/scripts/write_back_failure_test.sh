@@ -8,9 +8,12 @@
 # Needs root, mount, losetup and mkfs.ext2; skipped (77) without them,
 # saying why on stdout and in the file $SAVTOOLS_SKIP_NOTE, if set, for
 # ctest to show.
+# Any operands after the two programs are a command that runs them
+# (qemu-user and its options, for another processor's programs).
 set -eu
 log2img=$1
 img2log=$2
+shift 2
 
 skip() {
   echo "skipped: $*"
@@ -67,14 +70,14 @@ while [ $i -lt 2440 ]; do
 done >"$work/grow.sav"
 
 # With room to spare, both runs succeed: the set-up itself is sound.
-expect 0 "" "$img2log" "$work/image.dsk" "$work/fs/roomy.sav"
-expect 0 "" "$log2img" "$work/grow.sav" "$work/fs/roomy.sav"
+expect 0 "" "$@" "$img2log" "$work/image.dsk" "$work/fs/roomy.sav"
+expect 0 "" "$@" "$log2img" "$work/grow.sav" "$work/fs/roomy.sav"
 cp "$work/image.dsk" "$work/fs/d.dsk"
 sync
 
 # Fill the store: whatever is written back from now on is refused.
 dd if=/dev/zero of="$work/store/filler" bs=64k 2>/dev/null || true
 
-expect 1 "Write error." "$img2log" "$work/image.dsk" "$work/fs/out.sav"
-expect 1 "Write error." "$log2img" "$work/grow.sav" "$work/fs/d.dsk"
+expect 1 "Write error." "$@" "$img2log" "$work/image.dsk" "$work/fs/out.sav"
+expect 1 "Write error." "$@" "$log2img" "$work/grow.sav" "$work/fs/d.dsk"
 echo "write-back failures reported: ok"

@@ -16,12 +16,9 @@ namespace {
 
 // Built before the fork: the child only calls what is safe between fork
 // and exec, since other threads of the test (FIFO peers) may hold locks.
-std::vector<char*> argv_of(const std::string& runner, const std::string& program,
-                           const std::vector<std::string>& arguments) {
+std::vector<char*> argv_of(const std::vector<std::string>& command) {
   std::vector<char*> argv;
-  if (!runner.empty()) argv.push_back(const_cast<char*>(runner.c_str()));
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
@@ -79,8 +76,7 @@ int closed_pipe() {
 
 }  // namespace
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const RunOptions& options) {
+RunResult run_command(const std::vector<std::string>& command, const RunOptions& options) {
   // Output goes to files rather than pipes, so nothing can fill up and
   // stall the program while the test waits for it.
   const auto out_path = unique_temp_path("stdout");
@@ -90,8 +86,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                          ? closed_pipe()
                          : ::open(err_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   const int in_fd = ::open(options.stdin_path.c_str(), O_RDONLY);
-  const std::string runner = program_runner();
-  const std::vector<char*> argv = argv_of(runner, program, arguments);
+  const std::vector<char*> argv = argv_of(command);
   const std::string directory = options.directory.string();
   const ChildSetup setup{directory.c_str(), in_fd, out_fd, err_fd, options.file_size_limit};
 
@@ -113,8 +108,22 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options) {
+  std::vector<std::string> command = program_command(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_command(command, options);
+}
+
 std::string log2img_path() { return LOG2IMG_PATH; }
 std::string img2log_path() { return IMG2LOG_PATH; }
-std::string program_runner() { return PROGRAM_RUNNER; }
+std::vector<std::string> program_runner() { return {PROGRAM_RUNNER}; }
+bool windows_programs() { return WINDOWS_PROGRAMS; }
+
+std::vector<std::string> program_command(const std::string& program) {
+  std::vector<std::string> command = program_runner();
+  command.push_back(program);
+  return command;
+}
 
 }  // namespace savtools::testing

@@ -30,14 +30,28 @@ struct RunResult {
   std::string err;        // everything on standard error
 };
 
+// Runs a command as it stands: an absolute path, then its arguments.
+RunResult run_command(const std::vector<std::string>& command, const RunOptions& options);
+
+// Runs one of the programs under test, through the runner if there is one.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options);
 
 std::string log2img_path();
 std::string img2log_path();
 
-// What runs the programs, such as wine for the Windows ones; empty when
-// they run directly.
-std::string program_runner();
+// What runs the programs under test, with its arguments: wine for the
+// Windows ones, or qemu-user with the target's libraries for another
+// processor's.  Empty when they run directly.
+std::vector<std::string> program_runner();
+
+// The command that runs a program under test: the runner's words, then
+// the program.
+std::vector<std::string> program_command(const std::string& program);
+
+// Whether the programs under test are the Windows ones (.exe files, run
+// under Wine).  Tests of what only POSIX has (FIFOs, file-size limits) skip
+// then, and tests of what only Windows does run then alone.
+bool windows_programs();
 
 }  // namespace savtools::testing

@@ -20,6 +20,10 @@ class ProgramTest : public ::testing::Test {
     options.directory = dir.path();
     return run_program(program, arguments, options);
   }
+  RunResult run_command(const std::vector<std::string>& command, RunOptions options = {}) const {
+    options.directory = dir.path();
+    return savtools::testing::run_command(command, options);
+  }
 
   std::filesystem::path file(const std::string& name) const { return dir / name; }
   void put(const std::string& name, const Bytes& bytes) const { write_bytes(file(name), bytes); }
@@ -37,11 +41,6 @@ inline void expect_run(const RunResult& result, int status, const std::string& e
   EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.out, "");
 }
-
-// The programs under test are the Windows ones, run through a runner
-// (Wine), when one is set.  Tests of what only POSIX has (FIFOs, file-size
-// limits) skip then, and tests of what only Windows does run then alone.
-inline bool windows_programs() { return !program_runner().empty(); }
 
 inline const std::string READ_ERROR_LINE = "Read error.\n";
 inline const std::string WRITE_ERROR_LINE = "Write error.\n";
