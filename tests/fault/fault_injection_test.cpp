@@ -238,8 +238,10 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
     std::size_t max_transfer;
   } const cases[] = {{true, 0}, {false, 1}, {false, 7}, {false, 513}, {true, 100}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("interrupt " + std::to_string(c.interrupt) + ", at most " +
-                 std::to_string(c.max_transfer) + " bytes a call");
+    // Streamed rather than added up: GCC 12 warns wrongly (-Wrestrict) about
+    // a literal plus a temporary string when building for 32-bit ARM.
+    SCOPED_TRACE(::testing::Message() << "interrupt " << c.interrupt << ", at most "
+                                      << c.max_transfer << " bytes a call");
     fault::Plan plan;
     plan.interrupt_first = c.interrupt;
     plan.max_transfer = c.max_transfer;
