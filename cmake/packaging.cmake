@@ -61,4 +61,15 @@ set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 # savtools-1.0.0-win64.zip holding log2img.exe, img2log.exe and README.md.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
+# A Debian cross build (cmake/toolchains/debian-cross.cmake) packages for
+# its target: savtools_1.0.0-1_armhf.deb, savtools-1.0.0-Linux-armhf.tar.gz.
+# dpkg-shlibdeps works out the Depends from the target's own C library and
+# its symbols, installed alongside through multiarch (libc6:armhf and
+# libgcc-s1:armhf, after `dpkg --add-architecture armhf`), as for any
+# Debian cross build.  Without them it fails, finding no libc.so.6.
+if(SAVTOOLS_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SAVTOOLS_DEBIAN_ARCH})
+  set(CPACK_SYSTEM_NAME Linux-${SAVTOOLS_DEBIAN_ARCH})
+endif()
+
 include(CPack)
