@@ -6,7 +6,7 @@
 # also checks the .deb and the .tar.gz, installs the .deb and converts a
 # disk image both ways with the installed programs.  Last, it builds every
 # test for armhf and runs them all under qemu-user (preset armhf-tests).
-# Needs no binfmt support; runs as root (dpkg -i).
+# Needs no binfmt support; runs as root (apt-get install ./savtools_*.deb).
 #
 # Debian packages it needs (besides the essential ones), with the foreign
 # architectures armhf and arm64 added (dpkg --add-architecture) first:
@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 die() { echo "cross.sh: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== [${SECONDS} s] $*"; }
 
 targets=(armhf arm64 i386 s390x)
 packaged=(armhf arm64)
@@ -35,7 +35,7 @@ declare -A machine=([armhf]='ELF 32-bit LSB .*, ARM, EABI5'
                     [i386]='ELF 32-bit LSB .*, Intel 80386'
                     [s390x]='ELF 64-bit MSB .*, IBM S/390')
 
-[ "$(id -u)" -eq 0 ] || die "must run as root (dpkg -i)"
+[ "$(id -u)" -eq 0 ] || die "must run as root (apt-get install)"
 missing=()
 for tool in cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ mformat:mtools \
             dpkg-shlibdeps:dpkg-dev file:file lintian:lintian; do
@@ -52,17 +52,20 @@ for package in libgtest-dev libgtest-dev:armhf libc6:armhf libgcc-s1:armhf \
 done
 [ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
 if dpkg-query -W -f='${Status}' savtools 2>/dev/null | grep -q ' installed$'; then
-  die "savtools is installed; remove it first (dpkg -r savtools)"
+  die "savtools is installed; remove it first (apt-get remove savtools)"
 fi
 
 version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
 [ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
 export CMAKE_BUILD_PARALLEL_LEVEL=2
 
+# apt waits for other package managers rather than failing.
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+
 work=$(mktemp -d)
 installed=no
 cleanup() {
-  if [ "$installed" = yes ]; then dpkg -r savtools >/dev/null || true; fi
+  if [ "$installed" = yes ]; then apt_get remove -y savtools >/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -123,14 +126,14 @@ check_packages() {
   ! grep -qE '^[EW]: ' <<<"$report" || die "lintian finds errors or warnings in $deb"
 }
 
-# Installs the .deb of target t, whose Depends the target's multiarch
-# libraries here satisfy as a Raspberry Pi's would, converts a random image
-# both ways with the installed programs (run by qemu-user on those
-# libraries: no -L), and removes the package again.
+# Installs the .deb of target t as on a Raspberry Pi, where the target's
+# libraries (here its multiarch ones) satisfy the Depends; converts a
+# random image both ways with the installed programs (run by qemu-user on
+# those libraries: no -L), and removes the package again.
 check_installed() {
   local t=$1 deb status
-  deb=$(ls build/"$t"/packages/savtools_"$version"*_"$t".deb)
-  dpkg -i "$deb"
+  deb=$(ls "$PWD"/build/"$t"/packages/savtools_"$version"*_"$t".deb)
+  apt_get install -y --no-install-recommends "$deb"
   installed=yes
   head -c 737280 /dev/urandom >"$work/original.dsk"
   head -c 737280 /dev/zero >"$work/copy.dsk"
@@ -141,7 +144,7 @@ check_installed() {
   "${qemu[$t]}" /usr/bin/log2img 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || die "the installed $t log2img without operands exited with $status"
   grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' "$work/err" || die "the installed $t log2img shows no usage"
-  dpkg -r savtools
+  apt_get remove -y savtools
   installed=no
   [ ! -e /usr/bin/log2img ] || die "/usr/bin/log2img left after dpkg -r"
 }
@@ -176,4 +179,4 @@ done
 step "every test built for armhf, under qemu-user (preset armhf-tests)"
 cmake --workflow --preset armhf-tests </dev/null
 
-echo "cross.sh: all checks passed"
+echo "cross.sh: all checks passed in ${SECONDS} s"
