@@ -18,6 +18,7 @@ namespace {
 // and exec, since other threads of the test (FIFO peers) may hold locks.
 std::vector<char*> argv_of(const std::vector<std::string>& command) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   return argv;
