@@ -117,13 +117,13 @@ check_packages() {
   done
 
   # Debian's own checks: any error (E:) or warning (W:) fails; notes (I:)
-  # are shown only.  Status 1 means tags at lintian's own failing level;
-  # above that, lintian itself failed.
+  # are shown only.  Lintian's status is non-zero for errors too, so it is
+  # read only once the tags are.
   local report status=0
   report=$(lintian --display-info "$deb" 2>&1) || status=$?
   [ -z "$report" ] || echo "$report"
-  [ "$status" -le 1 ] || die "lintian failed with status $status"
   ! grep -qE '^[EW]: ' <<<"$report" || die "lintian finds errors or warnings in $deb"
+  [ "$status" -eq 0 ] || die "lintian failed with status $status"
 }
 
 # Installs the .deb of target t as on a Raspberry Pi, where the target's
