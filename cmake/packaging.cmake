@@ -62,7 +62,7 @@ set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 # A Debian cross build (cmake/toolchains/debian-cross.cmake) packages for
-# its target: savtools_1.0.0-1_armhf.deb, savtools-1.0.0-Linux-armhf.tar.gz.
+# its target: savtools_1.0.0_armhf.deb, savtools-1.0.0-Linux-armhf.tar.gz.
 # dpkg-shlibdeps works out the Depends from the target's own C library and
 # its symbols, installed alongside through multiarch (libc6:armhf and
 # libgcc-s1:armhf, after `dpkg --add-architecture armhf`), as for any
