@@ -20,8 +20,7 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-die() { echo "cross.sh: $*" >&2; exit 1; }
-step() { echo "== [${SECONDS} s] $*"; }
+source .ci/lib.sh
 
 targets=(armhf arm64 i386 s390x)
 packaged=(armhf arm64)
@@ -36,27 +35,19 @@ declare -A machine=([armhf]='ELF 32-bit LSB .*, ARM, EABI5'
                     [s390x]='ELF 64-bit MSB .*, IBM S/390')
 
 [ "$(id -u)" -eq 0 ] || die "must run as root (apt-get install)"
-missing=()
-for tool in cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ mformat:mtools \
-            dpkg-shlibdeps:dpkg-dev file:file lintian:lintian; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
+need_commands cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ mformat:mtools \
+              dpkg-shlibdeps:dpkg-dev file:file lintian:lintian
 for t in "${targets[@]}"; do
-  command -v "${triplet[$t]}-g++" >/dev/null || missing+=("g++-${triplet[$t]}")
-  command -v "${qemu[$t]}" >/dev/null || missing+=(qemu-user-static)
+  need_commands "${triplet[$t]}-g++:g++-${triplet[$t]}" "${qemu[$t]}:qemu-user-static"
 done
-for package in libgtest-dev libgtest-dev:armhf libc6:armhf libgcc-s1:armhf \
-               libc6:arm64 libgcc-s1:arm64; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' ||
-    missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+need_packages libgtest-dev libgtest-dev:armhf libc6:armhf libgcc-s1:armhf \
+              libc6:arm64 libgcc-s1:arm64
+stop_if_missing
 if dpkg-query -W -f='${Status}' savtools 2>/dev/null | grep -q ' installed$'; then
   die "savtools is installed; remove it first (apt-get remove savtools)"
 fi
 
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
-[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+version=$(project_version)
 export CMAKE_BUILD_PARALLEL_LEVEL=2
 
 # apt waits for other package managers rather than failing.
@@ -98,15 +89,7 @@ check_packages() {
   grep -qE '(^|, )libc6 \(>= [0-9.]+\)(,|$)' <<<"$depends" || die "Depends does not name libc6: $depends"
   ! grep -qE ':|-cross' <<<"$depends" || die "Depends names a cross package or an architecture: $depends"
 
-  # Listings are kept in variables: `grep -q` at the end of a pipe could
-  # end the lister early, which pipefail would count as a failure.
-  local deb_files tgz_files path
-  deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-  tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-  for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz; do
-    grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
-    grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
-  done
+  check_package_files "$deb" "$tgz"
   mkdir -p "$work/$t/tgz"
   dpkg-deb -x "$deb" "$work/$t"
   tar -xzf "$tgz" -C "$work/$t/tgz" --strip-components=1
@@ -116,34 +99,19 @@ check_packages() {
       die "the .deb and the .tar.gz hold different $program"
   done
 
-  # Debian's own checks: any error (E:) or warning (W:) fails; notes (I:)
-  # are shown only.  Lintian's status is non-zero for errors too, so it is
-  # read only once the tags are.
-  local report status=0
-  report=$(lintian --display-info "$deb" 2>&1) || status=$?
-  [ -z "$report" ] || echo "$report"
-  ! grep -qE '^[EW]: ' <<<"$report" || die "lintian finds errors or warnings in $deb"
-  [ "$status" -eq 0 ] || die "lintian failed with status $status"
+  check_lintian "$deb"
 }
 
 # Installs the .deb of target t as on a Raspberry Pi, where the target's
-# libraries (here its multiarch ones) satisfy the Depends; converts a
-# random image both ways with the installed programs (run by qemu-user on
-# those libraries: no -L), and removes the package again.
+# libraries (here its multiarch ones) satisfy the Depends; uses the
+# installed programs (run by qemu-user on those libraries: no -L), and
+# removes the package again.
 check_installed() {
-  local t=$1 deb status
+  local t=$1 deb
   deb=$(ls "$PWD"/build/"$t"/packages/savtools_"$version"*_"$t".deb)
   apt_get install -y --no-install-recommends "$deb"
   installed=yes
-  head -c 737280 /dev/urandom >"$work/original.dsk"
-  head -c 737280 /dev/zero >"$work/copy.dsk"
-  "${qemu[$t]}" /usr/bin/img2log "$work/original.dsk" "$work/disk.sav"
-  "${qemu[$t]}" /usr/bin/log2img "$work/disk.sav" "$work/copy.dsk"
-  cmp "$work/original.dsk" "$work/copy.dsk" || die "round trip with the installed $t programs changed the image"
-  status=0
-  "${qemu[$t]}" /usr/bin/log2img 2>"$work/err" || status=$?
-  [ "$status" -eq 1 ] || die "the installed $t log2img without operands exited with $status"
-  grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' "$work/err" || die "the installed $t log2img shows no usage"
+  check_installed_programs "${qemu[$t]}"
   apt_get remove -y savtools
   installed=no
   [ ! -e /usr/bin/log2img ] || die "/usr/bin/log2img left after dpkg -r"

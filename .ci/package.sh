@@ -12,23 +12,18 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-die() { echo "package.sh: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+source .ci/lib.sh
 
 [ "$(id -u)" -eq 0 ] || die "must run as root (dpkg -i)"
 
-missing=()
-for tool in c++:build-essential make:build-essential cmake:cmake cpack:cmake \
-            dpkg-shlibdeps:dpkg-dev file:file man:man-db groff:groff-base \
-            lintian:lintian cmp:diffutils dpkg:dpkg; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
-[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+need_commands c++:build-essential make:build-essential cmake:cmake cpack:cmake \
+              dpkg-shlibdeps:dpkg-dev file:file man:man-db groff:groff-base \
+              lintian:lintian cmp:diffutils dpkg:dpkg
+stop_if_missing
 
 build=build/release
 packages=$build/packages
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
-[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+version=$(project_version)
 
 step "build (release preset, configured afresh)"
 # Afresh, as a packager builds: no cached setting of an earlier configure
@@ -53,31 +48,10 @@ fields=$(dpkg-deb -f "$deb" Package Version Section Depends Maintainer)
 echo "$fields"
 grep -qx 'Section: utils' <<<"$fields" || die "Section is not utils"
 grep -q '^Depends: .*libc6' <<<"$fields" || die "Depends does not name libc6"
-# Listings are kept in variables: `grep -q` at the end of a pipe could end
-# the lister early, which pipefail would count as a failure.
-deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz; do
-  grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
-  grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
-done
-grep -qx "share/doc/savtools/LICENSE" <<<"$tgz_files" || die "$tgz lacks the LICENSE"
-for path in copyright changelog.gz; do
-  grep -qx "./usr/share/doc/savtools/$path" <<<"$deb_files" || die "$deb lacks /usr/share/doc/savtools/$path"
-done
+check_package_files "$deb" "$tgz"
 
 step "lintian"
-# Debian's own checks: any error (E:) or warning (W:) fails; notes (I:)
-# are shown only.
-status=0
-report=$(lintian --display-info "$deb" 2>&1) || status=$?
-[ -z "$report" ] || echo "$report"
-# Status 1 means tags at lintian's own failing level; above that, lintian
-# itself failed.
-[ "$status" -le 1 ] || die "lintian failed with status $status"
-if grep -qE '^[EW]: ' <<<"$report"; then
-  die "lintian finds errors or warnings in $deb"
-fi
+check_lintian "$deb"
 
 work=$(mktemp -d)
 installed=no
@@ -98,13 +72,8 @@ hash -r
 [ "$(command -v log2img)" = /usr/bin/log2img ] || die "log2img on PATH is $(command -v log2img || echo nothing)"
 [ "$(command -v img2log)" = /usr/bin/img2log ] || die "img2log on PATH is $(command -v img2log || echo nothing)"
 
-step "round trip from PATH"
-examples/round-trip.sh "$(command -v log2img)" "$(command -v img2log)"
-
-status=0
-log2img 2>"$work/err" || status=$?
-[ "$status" -eq 1 ] || die "log2img without operands exited with $status"
-grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' "$work/err" || die "log2img usage text is wrong"
+step "the installed programs"
+check_installed_programs
 
 step "manual pages"
 for page in log2img img2log; do

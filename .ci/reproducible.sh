@@ -11,20 +11,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-die() { echo "reproducible.sh: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+source .ci/lib.sh
 
-missing=()
-for tool in git:git cmake:cmake cpack:cmake make:make c++:g++ \
-            dpkg-shlibdeps:dpkg-dev file:file zip:zip \
-            x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
-[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+need_commands git:git cmake:cmake cpack:cmake make:make c++:g++ \
+              dpkg-shlibdeps:dpkg-dev file:file zip:zip \
+              x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+stop_if_missing
 
 commit=$(git rev-parse HEAD)
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
-[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+version=$(project_version)
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
   echo "reproducible.sh: note: uncommitted changes are left out; this checks $commit"
 

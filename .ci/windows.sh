@@ -14,21 +14,16 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-die() { echo "windows.sh: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+source .ci/lib.sh
 
-missing=()
-for tool in cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ \
-            x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
-            x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
-            zip:zip wine:wine wineboot:wine wineserver:wine mformat:mtools; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ ${#missing[@]} -eq 0 ] || die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+need_commands cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ \
+              x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+              x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
+              zip:zip wine:wine wineboot:wine wineserver:wine mformat:mtools
+need_packages libgtest-dev
+stop_if_missing
 
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
-[ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+version=$(project_version)
 
 work=$(mktemp -d)
 wine_started=no

@@ -84,17 +84,10 @@ bool is_backed_by(int loop_fd, const struct stat& loop, FileId file) {
 
 // Only what stays on a device after the process ends needs storing there:
 // a pipe, a FIFO or a character device is not synced.
-bool needs_sync(int fd, bool& needed) {
+bool sync_if_stored(int fd) {
   struct stat status {};
   if (sys::fstat(fd, &status) != 0) return false;
-  needed = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-  return true;
-}
-
-bool sync_if_stored(int fd) {
-  bool needed = false;
-  if (!needs_sync(fd, needed)) return false;
-  if (!needed) return true;
+  if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) return true;
   int result = -1;
   do {
     result = sys::fdatasync(fd);
@@ -199,7 +192,7 @@ bool close_output(File& file) {
 }
 
 void close_unwritten(File& file) {
-  // Deliberately unchecked: nothing was written through an input.
+  // Deliberately unchecked: nothing was written through it.
   (void)sys::close(file.handle);
   file.handle = -1;
 }

@@ -1,0 +1,79 @@
+# What the CI scripts share: their messages, the packages they need, the
+# project's version, and the checks of a .deb and its .tar.gz.  Sourced by
+# each script once it has moved to the repository's top folder.
+
+script_name=${0##*/}
+die() { echo "$script_name: $*" >&2; exit 1; }
+step() { echo "== [${SECONDS} s] $*"; }
+
+# Packages found missing, named all at once by stop_if_missing.
+missing=()
+# need_commands COMMAND:PACKAGE ...: notes the package of each missing command.
+need_commands() {
+  local pair
+  for pair in "$@"; do
+    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+  done
+}
+# need_packages PACKAGE ...: notes each Debian package that is not installed.
+need_packages() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' ||
+      missing+=("$package")
+  done
+}
+stop_if_missing() {
+  [ ${#missing[@]} -eq 0 ] ||
+    die "missing packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
+}
+
+# The version in the top CMakeLists.txt.
+project_version() {
+  local version
+  version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+  [ -n "$version" ] || die "cannot read the project version from CMakeLists.txt"
+  echo "$version"
+}
+
+# check_package_files DEB TGZ: both hold the programs and their manual
+# pages, in the places each kind of package keeps them.
+check_package_files() {
+  local deb=$1 tgz=$2 deb_files tgz_files path
+  # Listings are kept in variables: `grep -q` at the end of a pipe could
+  # end the lister early, which pipefail would count as a failure.
+  deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+  tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
+  for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz; do
+    grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
+    grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
+  done
+  grep -qx "share/doc/savtools/LICENSE" <<<"$tgz_files" || die "$tgz lacks the LICENSE"
+  for path in copyright changelog.gz; do
+    grep -qx "./usr/share/doc/savtools/$path" <<<"$deb_files" ||
+      die "$deb lacks /usr/share/doc/savtools/$path"
+  done
+}
+
+# check_lintian DEB: Debian's own checks.  Any error (E:) or warning (W:)
+# fails; notes (I:) are only shown.  Lintian's status is non-zero for
+# errors too, so it is read only once the tags are.
+check_lintian() {
+  local deb=$1 report status=0
+  report=$(lintian --display-info "$deb" 2>&1) || status=$?
+  [ -z "$report" ] || echo "$report"
+  ! grep -qE '^[EW]: ' <<<"$report" || die "lintian finds errors or warnings in $deb"
+  [ "$status" -eq 0 ] || die "lintian itself failed (status $status)"
+}
+
+# check_installed_programs [RUNNER]: the programs installed in /usr/bin
+# convert a disk image both ways and show their usage, run by RUNNER
+# (qemu-user, for another processor's) if given.
+check_installed_programs() {
+  local runner=${1:-} err status=0
+  examples/round-trip.sh /usr/bin/log2img /usr/bin/img2log $runner
+  err=$($runner /usr/bin/log2img 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 1 ] || die "the installed log2img without operands exited with $status"
+  grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' <<<"$err" ||
+    die "the installed log2img shows no usage: $err"
+}
