@@ -81,22 +81,21 @@ wine "$work/$top/log2img.exe" >/dev/null 2>"$work/usage.txt" </dev/null || statu
 grep -q '^Usage:log2img ' "$work/usage.txt" && [ "$status" -eq 1 ] ||
   { cat "$work/usage.txt" >&2; die "Wine cannot run the 64-bit programs (status $status); is wine64 installed?"; }
 
+# wine_tests LOG2IMG IMG2LOG: the program tests (preset wine) against them.
+wine_tests() {
+  cmake --preset wine -DSAVTOOLS_TEST_LOG2IMG="$1" -DSAVTOOLS_TEST_IMG2LOG="$2"
+  cmake --build --preset wine
+  ctest --preset wine </dev/null
+}
+
 # Without the manifest's UTF-8 code page the programs run as on Windows
 # before 10 version 1903: names in any script must work all the same.
 step "program tests under Wine, the programs built without the UTF-8 code page"
 cmake --preset windows -B build/windows-ansi -DSAVTOOLS_UTF8_CODE_PAGE=OFF
 cmake --build build/windows-ansi
-cmake --preset wine \
-  -DSAVTOOLS_TEST_LOG2IMG="$PWD/build/windows-ansi/log2img/log2img.exe" \
-  -DSAVTOOLS_TEST_IMG2LOG="$PWD/build/windows-ansi/img2log/img2log.exe"
-cmake --build --preset wine
-ctest --preset wine </dev/null
+wine_tests "$PWD/build/windows-ansi/log2img/log2img.exe" "$PWD/build/windows-ansi/img2log/img2log.exe"
 
 step "program tests under Wine (preset wine, the programs from the .zip)"
-cmake --preset wine \
-  -DSAVTOOLS_TEST_LOG2IMG="$work/$top/log2img.exe" \
-  -DSAVTOOLS_TEST_IMG2LOG="$work/$top/img2log.exe"
-cmake --build --preset wine
-ctest --preset wine </dev/null
+wine_tests "$work/$top/log2img.exe" "$work/$top/img2log.exe"
 
 echo "windows.sh: all checks passed"

@@ -43,13 +43,20 @@ Bytes applied(Bytes image, const std::vector<Record>& records, std::size_t count
 struct Result {
   int status;
   std::string err;
+  bool reached;  // the plan's failure happened at least once
 };
 
-Result run_captured(int (*routine)(const char*, const char*), const std::filesystem::path& in,
-                     const std::filesystem::path& out) {
+// Runs a conversion under a plan, with its stderr captured, and leaves the
+// system calls working again.
+Result run_planned(const fault::Plan& plan, int (*routine)(const char*, const char*),
+                   const std::filesystem::path& in, const std::filesystem::path& out) {
+  fault::set_plan(plan);
   ::testing::internal::CaptureStderr();
   const int status = routine(in.c_str(), out.c_str());
-  return {status, ::testing::internal::GetCapturedStderr()};
+  std::string err = ::testing::internal::GetCapturedStderr();
+  const bool reached = fault::plan_reached();
+  fault::set_plan({});
+  return {status, std::move(err), reached};
 }
 
 // The message must fit the call that failed; no message only where a file
@@ -57,11 +64,11 @@ Result run_captured(int (*routine)(const char*, const char*), const std::filesys
 // go unreported: the close of the input, which is always closed first and
 // through which nothing was written, and a name that could not be looked
 // up before opening, which the opened files' comparison stands in for.
-void expect_status_fits(const Result& outcome, const fault::Plan& plan, bool reached) {
+void expect_status_fits(const Result& outcome, const fault::Plan& plan) {
   const Call failed = *plan.failing;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
-    if (reached) {
+    if (outcome.reached) {
       const bool input_close = failed == Call::close && plan.nth == 1 && !plan.from_then_on;
       EXPECT_TRUE(input_close || failed == Call::stat) << "a failure was reported as success";
     }
@@ -140,13 +147,10 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
   write_bytes(dir / "in.sav", sav_of(records) + "xy");
   const int points = sweep([&](const fault::Plan& plan) {
     write_bytes(dir / "disk.dsk", before);
-    fault::set_plan(plan);
-    const Result outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    const bool reached = fault::plan_reached();
-    fault::set_plan({});
-    expect_status_fits(outcome, plan, reached);
+    const Result outcome = run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    expect_status_fits(outcome, plan);
     expect_log2img_result(outcome, before, records, read_bytes(dir / "disk.dsk"));
-    return reached;
+    return outcome.reached;
   });
   std::cout << "log2img: " << points << " fault points\n";
   EXPECT_GT(points, 20);
@@ -170,14 +174,11 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
   const Bytes old_sav = "an older sav file";
   const int points = sweep([&](const fault::Plan& plan) {
     write_bytes(dir / "out.sav", old_sav);
-    fault::set_plan(plan);
-    const Result outcome = run_captured(make_sav_file, dir / "disk.dsk", dir / "out.sav");
-    const bool reached = fault::plan_reached();
-    fault::set_plan({});
-    expect_status_fits(outcome, plan, reached);
+    const Result outcome = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "out.sav");
+    expect_status_fits(outcome, plan);
     expect_img2log_result(outcome, full_sav, old_sav, read_bytes(dir / "out.sav"));
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image);
-    return reached;
+    return outcome.reached;
   });
   std::cout << "img2log: " << points << " fault points\n";
   EXPECT_GT(points, 20);
@@ -211,13 +212,11 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
     const std::string err = c.status == 0 ? "" : "Write error.\n";
 
     write_bytes(dir / "disk.dsk", image_of(6));
-    fault::set_plan(plan);
-    const Result applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    EXPECT_TRUE(fault::plan_reached()) << "log2img made no such call";
-    fault::set_plan(plan);
-    const Result made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
-    EXPECT_TRUE(fault::plan_reached()) << "img2log made no such call";
-    fault::set_plan({});
+    const Result applied_outcome =
+        run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    EXPECT_TRUE(applied_outcome.reached) << "log2img made no such call";
+    const Result made_outcome = run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    EXPECT_TRUE(made_outcome.reached) << "img2log made no such call";
 
     EXPECT_EQ(applied_outcome.status, c.status);
     EXPECT_EQ(applied_outcome.err, err);
@@ -247,10 +246,9 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
     plan.max_transfer = c.max_transfer;
 
     write_bytes(dir / "disk.dsk", before);
-    fault::set_plan(plan);
-    const Result applied_outcome = run_captured(apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    const Result made_outcome = run_captured(make_sav_file, dir / "whole.dsk", dir / "out.sav");
-    fault::set_plan({});
+    const Result applied_outcome =
+        run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
+    const Result made_outcome = run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
 
     EXPECT_EQ(applied_outcome.status, 0);
     EXPECT_EQ(applied_outcome.err, "");
