@@ -40,16 +40,20 @@ Outcome capture_sectors(File image, File sav) {
   return Outcome::done;
 }
 
-}  // namespace
-
-int make_sav_file(const char* dsk_path, const char* sav_path) {
+Outcome capture(const char* dsk_path, const char* sav_path) {
   OpenFiles files;
   const Outcome opened = open_files(dsk_path, sav_path, OpenMode::write, files);
-  if (opened != Outcome::done) return finish_conversion(opened);
+  if (opened != Outcome::done) return opened;
   // Emptied only now that it is known to be another file than the image,
   // which it would otherwise empty before reading it.
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::refused);
   return close_files(files, capture_sectors(files.input, files.output));
+}
+
+}  // namespace
+
+int make_sav_file(const char* dsk_path, const char* sav_path) {
+  return finish_conversion(capture(dsk_path, sav_path));
 }
 
 }  // namespace savtools

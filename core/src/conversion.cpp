@@ -21,11 +21,11 @@ Outcome open_files(const char* input_path, const char* output_path, OpenMode out
   return Outcome::done;
 }
 
-int close_files(OpenFiles& files, Outcome outcome) {
+Outcome close_files(OpenFiles& files, Outcome outcome) {
   close_unwritten(files.input);
   const bool stored = close_output(files.output);
-  if (outcome == Outcome::done && !stored) outcome = Outcome::write_failed;
-  return finish_conversion(outcome);
+  if (outcome == Outcome::done && !stored) return Outcome::write_failed;
+  return outcome;
 }
 
 }  // namespace savtools

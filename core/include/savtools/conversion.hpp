@@ -1,7 +1,6 @@
 // What both conversions do around their own work: open the input, then
 // the output, refusing one file named twice; close the input, then the
-// output, whose close is its last write and is checked; print the one
-// message and give the status.
+// output, whose close is its last write and is checked.
 #pragma once
 
 #include "savtools/file_io.hpp"
@@ -20,8 +19,8 @@ struct OpenFiles {
 [[nodiscard]] Outcome open_files(const char* input_path, const char* output_path,
                                  OpenMode output_mode, OpenFiles& files);
 
-// Closes both files and gives the exit status of the conversion's outcome,
-// which a failure to store the output turns into a write error.
-int close_files(OpenFiles& files, Outcome outcome);
+// Closes both files and gives the conversion's outcome, which a failure to
+// store the output turns into a write error.
+[[nodiscard]] Outcome close_files(OpenFiles& files, Outcome outcome);
 
 }  // namespace savtools

@@ -12,15 +12,11 @@ inline constexpr int STATUS_FAILURE = 1;
 inline constexpr std::string_view READ_ERROR = "Read error.";
 inline constexpr std::string_view WRITE_ERROR = "Write error.";
 
+// Each program's own lines, kept beside its main.
 struct ProgramTexts {
   std::string_view banner;
   std::string_view usage;
 };
-
-inline constexpr ProgramTexts LOG2IMG_TEXTS{
-    "log2img Version 1.00", "Usage:log2img msxPlayer_sav_file dsk_file"};
-inline constexpr ProgramTexts IMG2LOG_TEXTS{
-    "img2log Version 1.00", "Usage:img2log dsk_file msxPlayer_sav_file"};
 
 // How a conversion ended.  Only the two I/O failures carry a message: a
 // file that cannot be opened, and a pair of files refused, are reported by
@@ -33,7 +29,9 @@ enum class Outcome {
   write_failed,  // "Write error."
 };
 
-// Prints the outcome's message, if it has one, and gives the exit status.
+// The one place where an outcome becomes what the user sees: prints its
+// message, if it has one, and gives the exit status.  Each conversion
+// routine ends with it.
 int finish_conversion(Outcome outcome);
 
 using ConversionRoutine = int (*)(const char* input_path, const char* output_path);
