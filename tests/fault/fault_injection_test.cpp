@@ -225,6 +225,39 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
   }
 }
 
+// Through overlayfs, FUSE or a network file system two names of one file
+// can show two identities, and the image is then the sav file too.  It is
+// read whole before the sav file is emptied, so its sectors survive in the
+// sav file written over it, and log2img rebuilds the image from them.
+TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileSurvivesInIt) {
+  const Bytes image = image_of(1440, 5);
+  struct Case {
+    std::string name;
+    std::uint32_t sectors;
+    int status;
+    std::string err;
+  } const cases[] = {
+      {"a whole image", 1440, 0, ""},
+      {"a short image", 1000, 1, "Read error.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = image.substr(0, std::size_t{c.sectors} * 512);
+    write_bytes(dir / "disk.dsk", original);
+    fault::Plan plan;
+    plan.disguise_files = true;
+    const Result made = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "disk.dsk");
+    EXPECT_EQ(made.status, c.status);
+    EXPECT_EQ(made.err, c.err);
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == captured_sav(image, c.sectors));
+
+    write_bytes(dir / "rebuilt.dsk", Bytes(original.size(), '\0'));
+    const Result rebuilt = run_planned({}, apply_sav_file, dir / "disk.dsk", dir / "rebuilt.dsk");
+    EXPECT_EQ(rebuilt.status, 0);
+    EXPECT_TRUE(read_bytes(dir / "rebuilt.dsk") == original);
+  }
+}
+
 // Interrupted calls and short transfers are continued, never reported.
 TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
   const Bytes before = image_of(6);

@@ -39,6 +39,14 @@ int injected_error(Call call) {
   return 0;
 }
 
+// A status query that succeeded, with a fresh inode number when files are
+// disguised.
+int disguised(int result, struct stat* status) {
+  static ino_t next_inode = 1;
+  if (result == 0 && current.disguise_files) status->st_ino = next_inode++;
+  return result;
+}
+
 std::size_t limited(std::size_t count) {
   return current.max_transfer == 0 ? count : std::min(count, current.max_transfer);
 }
@@ -80,7 +88,7 @@ int open(const char* path, int flags, mode_t mode) {
 
 int stat(const char* path, struct stat* status) {
   SAVTOOLS_FAIL_IF_PLANNED(Call::stat)
-  return ::stat(path, status);
+  return fault::disguised(::stat(path, status), status);
 }
 
 ssize_t read(int fd, void* buffer, std::size_t count) {
@@ -100,7 +108,7 @@ ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
 
 int fstat(int fd, struct stat* status) {
   SAVTOOLS_FAIL_IF_PLANNED(Call::fstat)
-  return ::fstat(fd, status);
+  return fault::disguised(::fstat(fd, status), status);
 }
 
 int ftruncate(int fd, off_t length) {

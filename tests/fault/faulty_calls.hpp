@@ -25,6 +25,8 @@ struct Plan {
   int error = 0;                // the errno it fails with; 0 for ENOSPC or EIO
   bool interrupt_first = false; // every call that can be is interrupted (EINTR) once first
   std::size_t max_transfer = 0; // when set, a transfer moves at most this many bytes
+  bool disguise_files = false;  // every status query tells another inode, as a layer
+                                // that hides that two names are one file
 };
 
 // Sets the plan and starts counting calls afresh.
