@@ -1,9 +1,9 @@
 #include "make_sav_file.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
@@ -14,31 +14,27 @@ namespace savtools {
 namespace {
 
 constexpr std::size_t IMAGE_BYTES = std::size_t{IMAGE_SECTORS} * SECTOR_SIZE;
+constexpr std::size_t SAV_BYTES = std::size_t{IMAGE_SECTORS} * RECORD_SIZE;
 
-// Records are made and written in five blocks.
-constexpr std::size_t SECTORS_PER_BLOCK = 288;
-
-// The whole image that is captured, at most 720 KB.  Static rather than on
-// the stack, which is small on some platforms; the program runs one
+// The image is read into the end of this buffer and then spread, from the
+// front, into the records of the sav file.  Sector k stands at
+// IMAGE_START + k * 512, always past the start of record k's data at
+// k * 516 + 4, so each record covers only sectors already spread and the
+// start of its own, which a forward copy moves whole.  Static rather than
+// on the stack, which is small on some platforms; the program runs one
 // capture at a time.
-std::array<std::byte, IMAGE_BYTES> image_bytes;
+constexpr std::size_t IMAGE_START = SAV_BYTES - IMAGE_BYTES + HEADER_SIZE;
+std::array<std::byte, IMAGE_START + IMAGE_BYTES> capture_buffer;
 
-// A record for each whole sector read; a sector that was not read whole
-// gets none.
-bool write_records(File sav, std::size_t sectors) {
-  std::array<std::byte, SECTORS_PER_BLOCK * RECORD_SIZE> records;
-  for (std::size_t first = 0; first < sectors; first += SECTORS_PER_BLOCK) {
-    const std::size_t count = std::min<std::size_t>(SECTORS_PER_BLOCK, sectors - first);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t sector = first + i;
-      const SectorRecord record{
-          static_cast<std::uint32_t>(sector),
-          std::span(image_bytes).subspan(sector * SECTOR_SIZE).first<SECTOR_SIZE>()};
-      encode_record(record, std::span(records).subspan(i * RECORD_SIZE).first<RECORD_SIZE>());
-    }
-    if (!write_fully(sav, std::span(records).first(count * RECORD_SIZE))) return false;
+std::span<const std::byte> spread_into_records(std::size_t sectors) {
+  const std::span buffer(capture_buffer);
+  for (std::size_t k = 0; k < sectors; ++k) {
+    const SectorRecord record{
+        static_cast<std::uint32_t>(k),
+        buffer.subspan(IMAGE_START + k * SECTOR_SIZE).first<SECTOR_SIZE>()};
+    encode_record(record, buffer.subspan(k * RECORD_SIZE).first<RECORD_SIZE>());
   }
-  return true;
+  return buffer.first(sectors * RECORD_SIZE);
 }
 
 Outcome capture(const char* dsk_path, const char* sav_path) {
@@ -50,12 +46,14 @@ Outcome capture(const char* dsk_path, const char* sav_path) {
   // emptied: should the two names be one file after all, through a layer
   // that hides it (overlayfs, FUSE, a network file system), the image's
   // sectors then survive in the sav file written over it.
-  const ReadResult got = read_fully(files.input, image_bytes);
+  const ReadResult got = read_fully(files.input, std::span(capture_buffer).subspan(IMAGE_START));
   const std::size_t sectors = got.count / SECTOR_SIZE;
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::refused);
   // The records of the sectors read before a short or failed read are
   // written first, so a write error there is the one reported.
-  if (!write_records(files.output, sectors)) return close_files(files, Outcome::write_failed);
+  if (!write_fully(files.output, spread_into_records(sectors))) {
+    return close_files(files, Outcome::write_failed);
+  }
   return close_files(files, sectors == IMAGE_SECTORS ? Outcome::done : Outcome::read_failed);
 }
 
