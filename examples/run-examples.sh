@@ -158,7 +158,7 @@ run_document() {
   while IFS= read -r line; do
     case $line in
       "X "*)
-        echo "FAILED: ${line#X }"
+        printf 'FAILED: %s\n' "${line#X }"
         failures=$((failures + 1)) ;;
       "B "*)
         where="$1, line ${line#B }"
