@@ -96,11 +96,21 @@ constexpr std::size_t IMAGE_BYTES = 737280;
 // Data that both programs would visibly change if they took it from one
 // name and wrote it through another: a 720 KB image that is also a sav
 // file of 1428 records for sectors 0 to 1427, each written where it does
-// not stand yet, then a few stray bytes.
+// not stand yet, then a record for sector 0 cut short.
 Bytes image_and_sav() {
   Bytes bytes = captured_sav(image_of(1428), 1428);
-  bytes.resize(IMAGE_BYTES, 'x');
+  bytes.resize(IMAGE_BYTES, '\0');
   return bytes;
+}
+
+// Compared by size first: a program that wrote far past the end must
+// not make the test read it all.
+void expect_unchanged(const fs::path& path, const Bytes& before) {
+  const auto size = fs::file_size(path);
+  EXPECT_EQ(size, before.size()) << path << " changed its size";
+  if (size == before.size()) {
+    EXPECT_TRUE(read_bytes(path) == before) << path << " changed";
+  }
 }
 
 // A disk with an MBR whose one partition starts at sector 2048 and is
@@ -256,7 +266,7 @@ TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
         const auto& [first, second] = swapped ? std::pair{names->second, names->first}
                                               : std::pair{names->first, names->second};
         expect_run(run(program, {first, second}), 1, "");
-        EXPECT_TRUE(get("backing.dsk") == before) << "the backing file changed";
+        expect_unchanged(file("backing.dsk"), before);
       }
     }
   }
