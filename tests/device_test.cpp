@@ -115,7 +115,7 @@ void expect_unchanged(const fs::path& path, const Bytes& before) {
 
 // A disk with an MBR whose one partition starts at sector 2048 and is
 // 2048 sectors long, holding `data`.
-constexpr std::size_t PARTITION_START = 2048 * 512;
+constexpr std::size_t PARTITION_START = std::size_t{2048} * 512;
 Bytes disk_with_partition(const Bytes& data) {
   Bytes disk(2 * PARTITION_START, '\0');
   const unsigned char entry[16] = {0, 0, 0, 0, 0x83, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0};
