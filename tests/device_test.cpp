@@ -1,9 +1,13 @@
-// Devices named twice: two nodes of one device, and a loop device and the
-// file behind it, reach the same bytes, so they are one file too.
+// Devices named twice: two nodes of one device, a loop device and the file
+// behind it, and block devices stacked on one file (loop devices on loop
+// devices, partitions of loop devices) reach the same bytes, so they are
+// one file too.  Where a layer hides it (overlayfs), the image at least
+// survives in the sav file written over it.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -15,43 +19,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A loop device bound to a file, detached again at the end.
-class LoopDevice {
- public:
-  // Empty, with the reason in `why_not`, where the machine does not allow it.
-  static std::optional<LoopDevice> attach(const fs::path& file, std::string& why_not) {
-    if (::geteuid() != 0) {
-      why_not = "loop devices need root";
-      return std::nullopt;
-    }
-    RunOptions options;
-    options.directory = file.parent_path();
-    const RunResult result =
-        run_command({"/bin/sh", "-c", "losetup --find --show \"$0\"", file.string()}, options);
-    if (result.status != 0 || result.out.empty()) {
-      why_not = "losetup cannot attach a loop device here: " + result.err;
-      return std::nullopt;
-    }
-    return LoopDevice(result.out.substr(0, result.out.find('\n')));
-  }
+using Command = std::vector<std::string>;
 
-  LoopDevice(LoopDevice&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  LoopDevice& operator=(LoopDevice&&) = delete;
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-  ~LoopDevice() {
-    if (path_.empty()) return;
+// Commands that undo what a test set up, run in reverse order when it
+// ends, however it ends: the outer layers of a stack go first.
+class Teardown {
+ public:
+  Teardown() = default;
+  Teardown(const Teardown&) = delete;
+  Teardown& operator=(const Teardown&) = delete;
+  Teardown(Teardown&&) = delete;
+  Teardown& operator=(Teardown&&) = delete;
+  ~Teardown() {
     RunOptions options;
     options.directory = "/";
-    (void)run_command({"/bin/sh", "-c", "losetup -d \"$0\"", path_}, options);
+    for (auto undo = commands_.rbegin(); undo != commands_.rend(); ++undo) {
+      // Deliberately unchecked: a layer that will not go does not change
+      // the test's outcome, and the next undo still runs.
+      (void)run_command(*undo, options);
+    }
   }
 
-  const std::string& path() const { return path_; }
+  void add(Command undo) { commands_.push_back(std::move(undo)); }
 
  private:
-  explicit LoopDevice(std::string path) : path_(std::move(path)) {}
-  std::string path_;
+  std::vector<Command> commands_;
 };
+
+// Runs a shell command with the operands as $0, $1...; its first line of
+// output, or empty with the reason in `why_not`.
+std::optional<std::string> shell(const std::string& script, const Command& operands,
+                                 std::string& why_not) {
+  Command command = {"/bin/sh", "-c", script};
+  command.insert(command.end(), operands.begin(), operands.end());
+  RunOptions options;
+  options.directory = "/";
+  const RunResult result = run_command(command, options);
+  if (result.status != 0) {
+    why_not = script + ": " + result.err;
+    return std::nullopt;
+  }
+  return result.out.substr(0, result.out.find('\n'));
+}
+
+// A loop device bound to `file` (a file or another block device), detached
+// at the end.  Empty, with the reason, where the machine does not allow it.
+std::optional<std::string> attach_loop(const std::string& file, Teardown& teardown,
+                                       std::string& why_not) {
+  if (::geteuid() != 0) {
+    why_not = "loop devices need root";
+    return std::nullopt;
+  }
+  std::optional<std::string> loop = shell("losetup --find --show \"$0\"", {file}, why_not);
+  if (loop) teardown.add({"/bin/sh", "-c", "losetup -d \"$0\"", *loop});
+  return loop;
+}
+
+// The partitions of a loop device made known to the kernel, and removed
+// at the end, before the loop device is detached.
+bool add_partitions(const std::string& loop, Teardown& teardown, std::string& why_not) {
+  if (!shell("partx --add \"$0\"", {loop}, why_not)) return false;
+  teardown.add({"/bin/sh", "-c", "partx --delete \"$0\"", loop});
+  return true;
+}
 
 // Another device node for the device that `device` names.
 void make_node_like(const fs::path& node, const std::string& device) {
@@ -61,11 +91,57 @@ void make_node_like(const fs::path& node, const std::string& device) {
       << "mknod " << node;
 }
 
-using DeviceTest = ProgramTest;
+constexpr std::size_t IMAGE_BYTES = 737280;
 
-struct NamedTwice {
-  std::string program;
-  std::string first, second;
+// Data that both programs would visibly change if they took it from one
+// name and wrote it through another: a 720 KB image that is also a sav
+// file of 1428 records for sectors 0 to 1427, each written where it does
+// not stand yet, then a record for sector 0 cut short.
+Bytes image_and_sav() {
+  Bytes bytes = captured_sav(image_of(1428), 1428);
+  bytes.resize(IMAGE_BYTES, '\0');
+  return bytes;
+}
+
+// Compared by size first: a program that wrote far past the end must
+// not make the test read it all.
+void expect_unchanged(const fs::path& path, const Bytes& before) {
+  const auto size = fs::file_size(path);
+  EXPECT_EQ(size, before.size()) << path << " changed its size";
+  if (size == before.size()) {
+    EXPECT_TRUE(read_bytes(path) == before) << path << " changed";
+  }
+}
+
+// A disk with an MBR whose one partition starts at sector 2048 and is
+// 2048 sectors long, holding `data`.
+constexpr std::size_t PARTITION_START = std::size_t{2048} * 512;
+Bytes disk_with_partition(const Bytes& data) {
+  Bytes disk(2 * PARTITION_START, '\0');
+  const unsigned char entry[16] = {0, 0, 0, 0, 0x83, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0};
+  disk.replace(446, sizeof entry, reinterpret_cast<const char*>(entry), sizeof entry);
+  disk[510] = '\x55';
+  disk[511] = '\xaa';
+  disk.replace(PARTITION_START, data.size(), data);
+  return disk;
+}
+
+class DeviceTest : public ProgramTest {
+ protected:
+  // Where a test cannot run, it skips saying why.
+  bool can_stack_devices(std::string& why_not) const {
+    if (windows_programs()) {
+      why_not = "loop devices are Linux only";
+      return false;
+    }
+    if (::geteuid() != 0) {
+      why_not = "loop devices need root";
+      return false;
+    }
+    if (shell("command -v losetup && command -v partx", {}, why_not)) return true;
+    why_not = "losetup and partx (util-linux) are not installed";
+    return false;
+  }
 };
 
 TEST_F(DeviceTest, ALoopDeviceItsOtherNodesAndItsFileAreOneFile) {
@@ -73,29 +149,126 @@ TEST_F(DeviceTest, ALoopDeviceItsOtherNodesAndItsFileAreOneFile) {
   const Bytes image = image_of(1440);
   put("backing.dsk", image);
   std::string why_not;
-  const std::optional<LoopDevice> loop = LoopDevice::attach(file("backing.dsk"), why_not);
+  Teardown teardown;
+  const std::optional<std::string> loop = attach_loop(file("backing.dsk"), teardown, why_not);
   if (!loop) GTEST_SKIP() << why_not;
-  make_node_like(file("alias"), loop->path());
+  make_node_like(file("alias"), *loop);
 
   // Every name is first shown to reach the device, so that a refusal
   // below cannot come from a name that simply fails to open.
   expect_run(run(img2log_path(), {"backing.dsk", "expected.sav"}), 0, "");
-  for (const std::string& name : {loop->path(), std::string("alias")}) {
+  for (const std::string& name : {*loop, std::string("alias")}) {
     SCOPED_TRACE(name + " reaches the device");
     expect_run(run(img2log_path(), {name, "copy.sav"}), 0, "");
     EXPECT_TRUE(get("copy.sav") == get("expected.sav"));
   }
 
-  const NamedTwice cases[] = {
-      {img2log_path(), loop->path(), "alias"},     {log2img_path(), loop->path(), "alias"},
-      {log2img_path(), "alias", loop->path()},     {img2log_path(), loop->path(), "backing.dsk"},
-      {img2log_path(), "backing.dsk", "alias"},    {log2img_path(), "backing.dsk", loop->path()},
-      {log2img_path(), loop->path(), "backing.dsk"},
+  struct NamedTwice {
+    std::string program;
+    std::string first, second;
+  } const cases[] = {
+      {img2log_path(), *loop, "alias"},     {log2img_path(), *loop, "alias"},
+      {log2img_path(), "alias", *loop},     {img2log_path(), *loop, "backing.dsk"},
+      {img2log_path(), "backing.dsk", "alias"},    {log2img_path(), "backing.dsk", *loop},
+      {log2img_path(), *loop, "backing.dsk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program + " " + c.first + " " + c.second);
     expect_run(run(c.program, {c.first, c.second}), 1, "");
     EXPECT_TRUE(get("backing.dsk") == image);
+  }
+}
+
+// Two names for one backing file, through a stack of block devices, with
+// where each name's data starts in that file.
+struct StackedNames {
+  std::string first;
+  std::size_t first_offset = 0;
+  std::string second;
+  std::size_t second_offset = 0;
+};
+
+// Each builds its stack on the file `backing` of the scratch directory,
+// or gives the reason it cannot.
+using StackBuilder = std::optional<StackedNames> (*)(const fs::path& backing, Teardown&,
+                                                     std::string& why_not);
+
+std::optional<StackedNames> two_loops_on_one_file(const fs::path& backing, Teardown& teardown,
+                                                  std::string& why_not) {
+  const auto a = attach_loop(backing, teardown, why_not);
+  const auto b = a ? attach_loop(backing, teardown, why_not) : std::nullopt;
+  if (!b) return std::nullopt;
+  return StackedNames{*a, 0, *b, 0};
+}
+
+std::optional<StackedNames> a_loop_on_a_loop(const fs::path& backing, Teardown& teardown,
+                                             std::string& why_not) {
+  const auto a = attach_loop(backing, teardown, why_not);
+  const auto b = a ? attach_loop(*a, teardown, why_not) : std::nullopt;
+  if (!b) return std::nullopt;
+  return StackedNames{*b, 0, backing, 0};
+}
+
+// The inner loop device by a node of its own, which no name of it spells.
+std::optional<StackedNames> a_loop_on_a_node_of_a_loop(const fs::path& backing,
+                                                       Teardown& teardown, std::string& why_not) {
+  const auto a = attach_loop(backing, teardown, why_not);
+  const auto b = a ? attach_loop(*a, teardown, why_not) : std::nullopt;
+  if (!b) return std::nullopt;
+  const fs::path node = backing.parent_path() / "inner-node";
+  fs::remove(node);
+  make_node_like(node, *a);
+  return StackedNames{*b, 0, node, 0};
+}
+
+std::optional<StackedNames> a_partition_of_a_loop(const fs::path& backing, Teardown& teardown,
+                                                  std::string& why_not) {
+  write_bytes(backing, disk_with_partition(read_bytes(backing)));
+  const auto loop = attach_loop(backing, teardown, why_not);
+  if (!loop || !add_partitions(*loop, teardown, why_not)) return std::nullopt;
+  return StackedNames{*loop + "p1", PARTITION_START, backing, 0};
+}
+
+TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  struct Stack {
+    std::string name;
+    StackBuilder build;
+  } const stacks[] = {
+      {"two loop devices on one file", two_loops_on_one_file},
+      {"a loop device on a loop device", a_loop_on_a_loop},
+      {"the same, through another node of the inner device", a_loop_on_a_node_of_a_loop},
+      {"a partition of a loop device", a_partition_of_a_loop},
+  };
+  const Bytes data = image_and_sav();
+  for (const auto& stack : stacks) {
+    for (const std::string& program : {img2log_path(), log2img_path()}) {
+      for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(stack.name + ": " + fs::path(program).filename().string() +
+                     (swapped ? ", names swapped" : ""));
+        put("backing.dsk", data);
+        Teardown teardown;
+        const std::optional<StackedNames> names = stack.build(file("backing.dsk"), teardown, why_not);
+        if (!names) GTEST_SKIP() << stack.name << ": " << why_not;
+        const Bytes before = get("backing.dsk");
+
+        // Both names reach the data, so a refusal cannot come from a name
+        // that fails to open or reads something else.
+        for (const auto& [name, offset] :
+             {std::pair{names->first, names->first_offset},
+              std::pair{names->second, names->second_offset}}) {
+          SCOPED_TRACE(name + " reaches the data");
+          expect_run(run(img2log_path(), {name, "copy.sav"}), 0, "");
+          EXPECT_TRUE(get("copy.sav") == captured_sav(before.substr(offset, IMAGE_BYTES), 1440));
+        }
+
+        const auto& [first, second] = swapped ? std::pair{names->second, names->first}
+                                              : std::pair{names->first, names->second};
+        expect_run(run(program, {first, second}), 1, "");
+        expect_unchanged(file("backing.dsk"), before);
+      }
+    }
   }
 }
 
@@ -107,6 +280,30 @@ TEST_F(DeviceTest, TwoNodesOfOneCharacterDeviceAreOneFile) {
   EXPECT_EQ(get("zeros.sav").size(), 743040U);
   expect_run(run(img2log_path(), {"/dev/zero", "zero"}), 1, "");
   expect_run(run(log2img_path(), {"zero", "/dev/zero"}), 1, "");
+}
+
+// overlayfs gives its files a device and inode of their own, so no
+// comparison can tell that merged/d.dsk is lower/d.dsk.  The image is read
+// whole before the sav file is emptied, so it survives in the sav file.
+TEST_F(DeviceTest, AnImageNamedTwiceThroughOverlayfsSurvivesInTheSavFile) {
+  if (windows_programs()) GTEST_SKIP() << "overlayfs is Linux only";
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting overlayfs needs root";
+  for (const char* folder : {"lower", "upper", "work", "merged"}) fs::create_directory(file(folder));
+  const Bytes image = image_of(1440);
+  put("lower/d.dsk", image);
+  std::string why_not;
+  Teardown teardown;
+  if (!shell("mount -t overlay overlay -o \"lowerdir=$0/lower,upperdir=$0/upper,workdir=$0/work\" "
+             "\"$0/merged\"",
+             {dir.path().string()}, why_not)) {
+    GTEST_SKIP() << "cannot mount overlayfs here: " << why_not;
+  }
+  teardown.add({"/bin/sh", "-c", "umount \"$0\"", file("merged").string()});
+
+  expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 0, "");
+  put("rebuilt.dsk", Bytes(IMAGE_BYTES, '\0'));
+  expect_run(run(log2img_path(), {"lower/d.dsk", "rebuilt.dsk"}), 0, "");
+  EXPECT_TRUE(get("rebuilt.dsk") == image) << "the image did not survive in the sav file";
 }
 
 }  // namespace

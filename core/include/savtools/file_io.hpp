@@ -30,9 +30,21 @@ enum class OpenMode {
 // of killing the process, on every path, the usage included.
 void prepare_process();
 
+// Two names are one file when what they store on meets.  Compared are the
+// files themselves (device and inode, so every spelling and link of a file
+// counts), device nodes by their device number, and, on Linux, what a block
+// device stores on, level by level as far as the kernel tells it reliably:
+// a partition's whole disk, a loop device's backing file, and that file's
+// own device when it is a block device in turn.  Any one file or any one
+// device that both chains reach makes them one.  Where a level cannot be
+// told the chain ends there.  A layer that gives its files identities of
+// its own (overlayfs, FUSE, a network file system) hides that two names
+// are one file: nothing here can see through it.
+
 // True when both paths name existing files that are known to be one file.
 // Only their names are looked up, nothing is opened, so a FIFO or a device
-// named twice is refused before it can block or change.
+// named twice is refused before it can block or change.  A loop device's
+// backing file is found by the name the kernel gives it.
 [[nodiscard]] bool name_one_file(const char* first_path, const char* second_path);
 
 // The path is an operand as the front end hands it on: bytes as given on
@@ -57,11 +69,10 @@ struct ReadResult {
 [[nodiscard]] bool write_at(File file, std::uint64_t offset,
                             std::span<const std::byte> bytes);
 
-// True only when both files are known to be different files.  Identity is
-// that of the opened files, so every spelling and link of one file is
-// caught, and so are two device nodes of one device and a loop device and
-// the file behind it; when it cannot be told, the files are not known to
-// differ.
+// True only when both open files are known to be different files, as
+// above; an open loop device also tells its backing file exactly, which
+// its name must then agree with to be followed further.  When the files
+// themselves cannot be told, they are not known to differ.
 [[nodiscard]] bool are_distinct_files(File a, File b);
 
 // Empties a regular file.  Other files (pipes, devices) cannot be
