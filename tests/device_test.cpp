@@ -1,7 +1,6 @@
 // Devices named twice: two nodes of one device, and a loop device and the
 // file behind it, reach the same bytes, so they are one file too.
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>

@@ -78,10 +78,10 @@ TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
   EXPECT_EQ(get("out.sav"), "");
 }
 
-// Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   put("disk.dsk", image_of(1440));
-  expect_run(run(img2log_path(), {"disk.dsk", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(img2log_path(), {"disk.dsk", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
 }
 
 TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {

@@ -148,12 +148,12 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
   }
 }
 
-// Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   put("one.sav", R(0));
-  expect_run(run(log2img_path(), {"one.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(log2img_path(), {"one.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
   put("many.sav", ascending(0, 300) + R(7) + R(3));
-  expect_run(run(log2img_path(), {"many.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(log2img_path(), {"many.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
 }
 
 // The file-size limit ends the run with a message, not with SIGXFSZ, and
@@ -186,8 +186,9 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
 // with the write error, rather than read forever.
 TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   auto writer = FifoPeer::feeding(file("stream"), ascending(0, 64), true);
-  const RunResult result = run(log2img_path(), {"stream", "/dev/full"});
+  const RunResult result = run(log2img_path(), {"stream", FULL_DEVICE});
   writer.finish();
   expect_run(result, 1, WRITE_ERROR_LINE);
 }
