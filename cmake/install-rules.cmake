@@ -16,7 +16,18 @@ if(WIN32)
 else()
   set(savtools_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(savtools_doc_dir ${CMAKE_INSTALL_DOCDIR})
+  set(savtools_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# Every folder a file goes in.  Before the first file is put in place, the
+# install records which of them (and of the folders above them) it is
+# about to create, for the uninstall to remove; a folder left out here is
+# left behind by the uninstall.
+set(savtools_install_dirs ${savtools_bin_dir} ${savtools_doc_dir} ${savtools_man_dir})
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/record-created-dirs.cmake\")
+  savtools_record_created_dirs(\"${PROJECT_BINARY_DIR}\" \"${savtools_install_dirs}\")"
+  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
 install(TARGETS log2img img2log
   RUNTIME DESTINATION ${savtools_bin_dir}
@@ -63,7 +74,7 @@ else()
 endif()
 if(NOT WIN32)
   install(FILES ${savtools_man_files}
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    DESTINATION ${savtools_man_dir}
     COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 endif()
 
@@ -72,12 +83,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
 # `cmake --build build/release --target uninstall` undoes the last
-# `cmake --install build/release`, doc dir and all.
+# `cmake --install build/release`, with the folders it created.
 if(PROJECT_IS_TOP_LEVEL)
   add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND}
       -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-      -DDOC_DIR=${CMAKE_INSTALL_DOCDIR}
+      -DCREATED_DIRS=${PROJECT_BINARY_DIR}/install_created_dirs.txt
       -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
     COMMENT "Removing what cmake --install put in place"
     VERBATIM)
