@@ -61,6 +61,7 @@ TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
     std::string dsk, sav;
   } const cases[] = {
       {"missing.dsk", "old.sav"},
+      {"missing.dsk", "new.sav"},
       {"disk.dsk", "dir"},
       {"disk.dsk", "no/such/dir.sav"},
   };
@@ -69,6 +70,7 @@ TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
     expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
   }
   EXPECT_EQ(get("old.sav"), "keep me");
+  EXPECT_FALSE(fs::exists(file("new.sav")));
 }
 
 TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {

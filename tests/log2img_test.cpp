@@ -49,14 +49,10 @@ std::vector<ApplyCase> apply_cases() {
       {"records in any order", THREE, 0, "", THREE_APPLIED},
       {"later record for a sector wins", R(5, 1) + R(3) + R(5, 2), 0, "",
        with_sector(with_sector(IMAGE, 3), 5, sector_of(2))},
-      {"1 stray byte", THREE + "x", 0, "", THREE_APPLIED},
+      // Every length of a last record cut short is tried on the routine
+      // itself (conversion_test.cpp); here, one of each outcome.
       {"2 stray bytes (1,550 bytes)", THREE + "xy", 0, "", THREE_APPLIED},
-      {"3 stray bytes", THREE + "xyz", 0, "", THREE_APPLIED},
-      {"a sector number without data", THREE + Bytes(4, '\1'), 1, READ_ERROR_LINE,
-       THREE_APPLIED},
       {"100 further bytes (1,648 bytes)", THREE + R(1).substr(0, 100), 1, READ_ERROR_LINE,
-       THREE_APPLIED},
-      {"a record one byte short", THREE + R(1).substr(0, 515), 1, READ_ERROR_LINE,
        THREE_APPLIED},
       {"a record past the end lengthens the image with zeros", R(20), 0, "",
        with_sector(IMAGE, 20)},

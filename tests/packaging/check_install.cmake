@@ -56,25 +56,24 @@ function(check_installed prefix)
   endforeach()
 endfunction()
 
+# Uninstalls, and fails where anything is left of the prefix.
+function(uninstall_leaving_nothing prefix what)
+  uninstall()
+  if(EXISTS ${prefix})
+    paths_under(${prefix} left)
+    message(FATAL_ERROR "left after ${what}: ${prefix} ${left}")
+  endif()
+endfunction()
+
 # A prefix that does not exist yet: the install makes it, and the
-# uninstall takes it away again.
+# uninstall takes it away again, even after a second install.
 set(fresh ${PREFIX}/fresh)
 install_into(${fresh})
 check_installed(${fresh})
-uninstall()
-if(EXISTS ${fresh})
-  paths_under(${fresh} left)
-  message(FATAL_ERROR "left after uninstalling from a fresh prefix: ${fresh} ${left}")
-endif()
-
-# Installed twice: the folders are still the first install's.
+uninstall_leaving_nothing(${fresh} "uninstalling from a fresh prefix")
 install_into(${fresh})
 install_into(${fresh})
-uninstall()
-if(EXISTS ${fresh})
-  paths_under(${fresh} left)
-  message(FATAL_ERROR "left after installing twice and uninstalling: ${fresh} ${left}")
-endif()
+uninstall_leaving_nothing(${fresh} "installing twice and uninstalling")
 
 # A prefix whose bin folder is shared with another program: that stays,
 # and everything else goes.
