@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The programs on other processors.  Cross-builds them with Debian's cross
-# compilers for armhf and arm64 (the Raspberry Pi), i386 (32-bit PCs) and
-# s390x (big-endian), checks what each build is, and runs the program tests
-# against each under qemu-user (presets qemu-*).  For armhf and arm64 it
-# also checks the .deb and the .tar.gz, installs the .deb and converts a
-# disk image both ways with the installed programs.  Last, it builds every
-# test for armhf and runs them all under qemu-user (preset armhf-tests).
+# The programs on other processors: armhf and arm64 (the Raspberry Pi),
+# i386 (32-bit PCs) and s390x (big-endian).  For armhf and arm64 it
+# cross-builds the programs and packages them (presets armhf, arm64),
+# checks the .deb and the .tar.gz, installs the .deb and converts a disk
+# image both ways with the installed programs.  Then, for each target, it
+# builds every test for that target and runs them under qemu-user (presets
+# <target>-tests): the program tests against the programs as the packages
+# ship them, where there are packages, else against the build's own.
 # Needs no binfmt support; runs as root (apt-get install ./savtools_*.deb).
 #
 # Debian packages it needs (besides the essential ones), with the foreign
 # architectures armhf and arm64 added (dpkg --add-architecture) first:
-#   cmake make g++ libgtest-dev mtools dpkg-dev file lintian qemu-user-static
+#   cmake make googletest mtools dpkg-dev file lintian qemu-user-static
 #   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-i686-linux-gnu
-#   g++-s390x-linux-gnu libgtest-dev:armhf
-#   libc6:armhf libgcc-s1:armhf libc6:arm64 libgcc-s1:arm64
+#   g++-s390x-linux-gnu libc6:armhf libgcc-s1:armhf libc6:arm64 libgcc-s1:arm64
 # (the last four are what dpkg-shlibdeps reads the packages' Depends from,
 # and what the installed packages run on).
 set -euo pipefail
@@ -26,8 +26,6 @@ targets=(armhf arm64 i386 s390x)
 packaged=(armhf arm64)
 declare -A triplet=([armhf]=arm-linux-gnueabihf [arm64]=aarch64-linux-gnu
                     [i386]=i686-linux-gnu [s390x]=s390x-linux-gnu)
-declare -A qemu=([armhf]=qemu-arm-static [arm64]=qemu-aarch64-static
-                 [i386]=qemu-i386-static [s390x]=qemu-s390x-static)
 # What `file` says of each target's programs.
 declare -A machine=([armhf]='ELF 32-bit LSB .*, ARM, EABI5'
                     [arm64]='ELF 64-bit LSB .*, ARM aarch64'
@@ -35,12 +33,12 @@ declare -A machine=([armhf]='ELF 32-bit LSB .*, ARM, EABI5'
                     [s390x]='ELF 64-bit MSB .*, IBM S/390')
 
 [ "$(id -u)" -eq 0 ] || die "must run as root (apt-get install)"
-need_commands cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ mformat:mtools \
+need_commands cmake:cmake cpack:cmake ctest:cmake make:make mformat:mtools \
               dpkg-shlibdeps:dpkg-dev file:file lintian:lintian
 for t in "${targets[@]}"; do
-  need_commands "${triplet[$t]}-g++:g++-${triplet[$t]}" "${qemu[$t]}:qemu-user-static"
+  need_commands "${triplet[$t]}-g++:g++-${triplet[$t]}"
 done
-need_packages libgtest-dev libgtest-dev:armhf libc6:armhf libgcc-s1:armhf \
+need_packages googletest qemu-user-static libc6:armhf libgcc-s1:armhf \
               libc6:arm64 libgcc-s1:arm64
 stop_if_missing
 if dpkg-query -W -f='${Status}' savtools 2>/dev/null | grep -q ' installed$'; then
@@ -107,44 +105,44 @@ check_packages() {
 # installed programs (run by qemu-user on those libraries: no -L), and
 # removes the package again.
 check_installed() {
-  local t=$1 deb
+  local t=$1 deb qemu
   deb=$(ls "$PWD"/build/"$t"/packages/savtools_"$version"*_"$t".deb)
+  # The qemu-user program that the target's toolchain file found.
+  qemu=$(sed -n 's/^SAVTOOLS_QEMU_PATH:[A-Z]*=//p' "build/$t/CMakeCache.txt")
+  [ -x "$qemu" ] || die "the $t build found no qemu-user program"
   apt_get install -y --no-install-recommends "$deb"
   installed=yes
-  check_installed_programs "${qemu[$t]}"
+  check_installed_programs "$qemu"
   apt_get remove -y savtools
   installed=no
   [ ! -e /usr/bin/log2img ] || die "/usr/bin/log2img left after dpkg -r"
 }
 
 for t in "${targets[@]}"; do
-  step "cross build for $t (preset $t)"
-  rm -rf "build/$t/packages"
-  cmake --workflow --preset "$t"
-  for program in log2img img2log; do
-    check_machine "$t" "build/$t/$program/$program" any
-  done
-
-  log2img=$PWD/build/$t/log2img/log2img
-  img2log=$PWD/build/$t/img2log/img2log
+  tested=()
   if [[ " ${packaged[*]} " == *" $t "* ]]; then
+    step "cross build and packages for $t (preset $t)"
+    rm -rf "build/$t/packages"
+    cmake --workflow --preset "$t"
+    for program in log2img img2log; do
+      check_machine "$t" "build/$t/$program/$program" any
+    done
     step "$t packages"
     check_packages "$t"
     step "$t package installed"
     check_installed "$t"
-    # The tests below run the programs as shipped.
-    log2img=$work/$t/usr/bin/log2img
-    img2log=$work/$t/usr/bin/img2log
+    # The program tests run the programs as shipped.
+    tested=(-DSAVTOOLS_TEST_LOG2IMG="$work/$t/usr/bin/log2img"
+            -DSAVTOOLS_TEST_IMG2LOG="$work/$t/usr/bin/img2log")
   fi
 
-  step "program tests of the $t programs under qemu-user (preset qemu-$t)"
-  cmake --preset "qemu-$t" \
-    -DSAVTOOLS_TEST_LOG2IMG="$log2img" -DSAVTOOLS_TEST_IMG2LOG="$img2log"
-  cmake --build --preset "qemu-$t"
-  ctest --preset "qemu-$t" </dev/null
+  step "every test built for $t, under qemu-user (preset $t-tests)"
+  cmake --preset "$t-tests" "${tested[@]}"
+  cmake --build --preset "$t-tests"
+  for program in log2img img2log; do
+    check_machine "$t" "build/$t-tests/$program/$program" any
+  done
+  ctest --preset "$t-tests" </dev/null
 done
-
-step "every test built for armhf, under qemu-user (preset armhf-tests)"
-cmake --workflow --preset armhf-tests </dev/null
 
 echo "cross.sh: all checks passed in ${SECONDS} s"

@@ -2,7 +2,7 @@
 # The Windows programs: cross-builds them with MinGW-w64 (preset windows),
 # makes the .zip, checks that its programs stand alone, and runs the
 # program tests against the .exe files from the .zip under Wine (preset
-# wine), and before that against a build without the UTF-8 code page.
+# wine).
 # Needs no display and no standard input; runs as root.
 #
 # Debian packages it needs (besides the essential ones):
@@ -81,21 +81,13 @@ wine "$work/$top/log2img.exe" >/dev/null 2>"$work/usage.txt" </dev/null || statu
 grep -q '^Usage:log2img ' "$work/usage.txt" && [ "$status" -eq 1 ] ||
   { cat "$work/usage.txt" >&2; die "Wine cannot run the 64-bit programs (status $status); is wine64 installed?"; }
 
-# wine_tests LOG2IMG IMG2LOG: the program tests (preset wine) against them.
-wine_tests() {
-  cmake --preset wine -DSAVTOOLS_TEST_LOG2IMG="$1" -DSAVTOOLS_TEST_IMG2LOG="$2"
-  cmake --build --preset wine
-  ctest --preset wine </dev/null
-}
-
-# Without the manifest's UTF-8 code page the programs run as on Windows
-# before 10 version 1903: names in any script must work all the same.
-step "program tests under Wine, the programs built without the UTF-8 code page"
-cmake --preset windows -B build/windows-ansi -DSAVTOOLS_UTF8_CODE_PAGE=OFF
-cmake --build build/windows-ansi
-wine_tests "$PWD/build/windows-ansi/log2img/log2img.exe" "$PWD/build/windows-ansi/img2log/img2log.exe"
-
+# The programs take their operands in UTF-16, so names in any script work
+# whatever the ANSI code page.  Wine's, under the tests' C.UTF-8 locale, is
+# 1252 (Western), so the tests of names in other scripts show it.
 step "program tests under Wine (preset wine, the programs from the .zip)"
-wine_tests "$work/$top/log2img.exe" "$work/$top/img2log.exe"
+cmake --preset wine -DSAVTOOLS_TEST_LOG2IMG="$work/$top/log2img.exe" \
+  -DSAVTOOLS_TEST_IMG2LOG="$work/$top/img2log.exe"
+cmake --build --preset wine
+ctest --preset wine </dev/null
 
 echo "windows.sh: all checks passed"

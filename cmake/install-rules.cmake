@@ -16,22 +16,46 @@ if(WIN32)
 else()
   set(savtools_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(savtools_doc_dir ${CMAKE_INSTALL_DOCDIR})
+  set(savtools_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# Every folder a file goes in.  Before the first file is put in place, the
+# install records which of them (and of the folders above them) it is
+# about to create, for the uninstall to remove; a folder left out here is
+# left behind by the uninstall.
+set(savtools_install_dirs ${savtools_bin_dir} ${savtools_doc_dir} ${savtools_man_dir})
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/record-created-dirs.cmake\")
+  savtools_record_created_dirs(\"${PROJECT_BINARY_DIR}\" \"${savtools_install_dirs}\")"
+  COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
 install(TARGETS log2img img2log
   RUNTIME DESTINATION ${savtools_bin_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
+# The manual pages as installed: man/*.1 with the release's month and
+# version in the header (release.cmake), where each page must ask for them.
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+set(savtools_man_pages)
+foreach(program IN ITEMS log2img img2log)
+  set(source ${PROJECT_SOURCE_DIR}/man/${program}.1)
+  file(STRINGS ${source} header REGEX "^\\.TH ")
+  if(NOT header MATCHES " \"@SAVTOOLS_RELEASE_MONTH@\" \"savtools @PROJECT_VERSION@\" ")
+    message(FATAL_ERROR "${source}: the .TH line names the release as "
+      "\"@SAVTOOLS_RELEASE_MONTH@\" \"savtools @PROJECT_VERSION@\", not: ${header}")
+  endif()
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  configure_file(${source} ${page} @ONLY)
+  list(APPEND savtools_man_pages ${page})
+endforeach()
+
 # Manual pages are installed gzip-compressed when gzip is there (as Debian
 # packages have them), as they are otherwise; man(1) reads either.
-set(savtools_man_sources
-  ${PROJECT_SOURCE_DIR}/man/log2img.1
-  ${PROJECT_SOURCE_DIR}/man/img2log.1)
 find_program(SAVTOOLS_GZIP gzip)
 mark_as_advanced(SAVTOOLS_GZIP)
 set(savtools_man_files)
 if(SAVTOOLS_GZIP)
-  foreach(page IN LISTS savtools_man_sources)
+  foreach(page IN LISTS savtools_man_pages)
     get_filename_component(page_name ${page} NAME)
     set(compressed ${PROJECT_BINARY_DIR}/man/${page_name}.gz)
     # -n leaves the name and time out of the header: the same page always
@@ -46,11 +70,11 @@ if(SAVTOOLS_GZIP)
   endforeach()
   add_custom_target(savtools_man_pages ALL DEPENDS ${savtools_man_files})
 else()
-  set(savtools_man_files ${savtools_man_sources})
+  set(savtools_man_files ${savtools_man_pages})
 endif()
 if(NOT WIN32)
   install(FILES ${savtools_man_files}
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    DESTINATION ${savtools_man_dir}
     COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 endif()
 
@@ -59,12 +83,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
 # `cmake --build build/release --target uninstall` undoes the last
-# `cmake --install build/release`, doc dir and all.
+# `cmake --install build/release`, with the folders it created.
 if(PROJECT_IS_TOP_LEVEL)
   add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND}
       -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-      -DDOC_DIR=${CMAKE_INSTALL_DOCDIR}
+      -DCREATED_DIRS=${PROJECT_BINARY_DIR}/install_created_dirs.txt
       -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
     COMMENT "Removing what cmake --install put in place"
     VERBATIM)

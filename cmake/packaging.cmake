@@ -51,18 +51,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SAVTOOLS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A native package (version 1.0.0, no Debian revision): the project makes
-# its own .deb, so packaging/debian/changelog is its changelog.  That and
+# A native package (the project's version, no Debian revision): the project
+# makes its own .deb, so packaging/debian/changelog is its changelog, and its
+# top entry is for this version (release.cmake).  That and
 # the copyright file go in by debian-docs.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-docs.cmake)
 set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
-# Archives: savtools-1.0.0-Linux.tar.gz holding bin/, share/man/, share/doc/;
-# savtools-1.0.0-win64.zip holding log2img.exe, img2log.exe and README.md.
+# Archives: savtools-<version>-Linux.tar.gz holding bin/, share/man/,
+# share/doc/; savtools-<version>-win64.zip holding log2img.exe, img2log.exe,
+# README.md and LICENSE.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 # A Debian cross build (cmake/toolchains/debian-cross.cmake) packages for
-# its target: savtools_1.0.0_armhf.deb, savtools-1.0.0-Linux-armhf.tar.gz.
+# its target: savtools_<version>_armhf.deb, savtools-<version>-Linux-armhf.tar.gz.
 # dpkg-shlibdeps works out the Depends from the target's own C library and
 # its symbols, installed alongside through multiarch (libc6:armhf and
 # libgcc-s1:armhf, after `dpkg --add-architecture armhf`), as for any

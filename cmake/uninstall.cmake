@@ -1,14 +1,14 @@
-# Removes what `cmake --install` put in place, as its manifest MANIFEST
-# lists it, and then the doc dir DOC_DIR (share/doc/savtools), which holds
-# only this project's files, once it is empty.  Directories that other
-# software shares, such as bin and share/man/man1, stay.
-#   cmake -DMANIFEST=build/release/install_manifest.txt -DDOC_DIR=share/doc/savtools -P uninstall.cmake
+# Removes what `cmake --install` put in place: the files that its manifest
+# MANIFEST lists, then the folders that CREATED_DIRS lists as made by the
+# install (see record-created-dirs.cmake), once they are empty.  Folders
+# that were there before, such as a bin shared with other programs, stay.
+#   cmake -DMANIFEST=build/release/install_manifest.txt
+#         -DCREATED_DIRS=build/release/install_created_dirs.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (it is written by cmake --install)")
 endif()
 
 file(STRINGS "${MANIFEST}" installed)
-set(doc_dirs)
 foreach(path IN LISTS installed)
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
@@ -17,17 +17,22 @@ foreach(path IN LISTS installed)
       message(FATAL_ERROR "Cannot remove ${path}")
     endif()
   endif()
-  get_filename_component(dir "${path}" DIRECTORY)
-  if(dir MATCHES "/${DOC_DIR}$")
-    list(APPEND doc_dirs "${dir}")
-  endif()
 endforeach()
 
-list(REMOVE_DUPLICATES doc_dirs)
-foreach(dir IN LISTS doc_dirs)
+set(created)
+if(EXISTS "${CREATED_DIRS}")
+  file(STRINGS "${CREATED_DIRS}" created)
+endif()
+# A folder's own folders sort after it, so in reverse order each comes
+# before the folder that holds it.
+list(SORT created)
+list(REVERSE created)
+foreach(dir IN LISTS created)
   file(GLOB left "${dir}/*" "${dir}/.*")
   if(IS_DIRECTORY "${dir}" AND NOT left)
     message(STATUS "Removing ${dir}")
     file(REMOVE_RECURSE "${dir}")
+  elseif(IS_DIRECTORY "${dir}")
+    message(STATUS "Keeping ${dir}: it holds other files")
   endif()
 endforeach()

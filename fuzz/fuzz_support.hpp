@@ -84,8 +84,34 @@ void check_refused(const RunResult& result, const std::string& what);
 RunResult run_captured(const ScratchDir& scratch, Conversion convert,
                        const std::string& input_path, const std::string& output_path);
 
-// Each target's check of one input, run in a fresh scratch directory;
-// LLVMFuzzerTestOneInput, shared by both targets, calls it.
+// A target's checks of the case it made from an input, one for each Call.
+template <typename Case>
+struct Checks {
+  void (*normal)(const Case&, const ScratchDir&);
+  void (*same_file)(const Case&, const ScratchDir&);
+  void (*missing_image)(const Case&, const ScratchDir&);
+};
+
+// Runs the check for the way the case has the routine called, in a fresh
+// scratch directory.
+template <typename Case>
+void check_case(const Case& made, const Checks<Case>& checks) {
+  const ScratchDir scratch(scratch_parent());
+  switch (made.call) {
+    case Call::normal:
+      checks.normal(made, scratch);
+      break;
+    case Call::same_file:
+      checks.same_file(made, scratch);
+      break;
+    case Call::missing_image:
+      checks.missing_image(made, scratch);
+      break;
+  }
+}
+
+// Each target's check of one input; LLVMFuzzerTestOneInput, shared by both
+// targets, calls it.
 void check_input(std::span<const std::byte> input);
 
 }  // namespace savtools::fuzz

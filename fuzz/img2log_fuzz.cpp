@@ -137,19 +137,8 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 
 void check_input(std::span<const std::byte> input) {
   if (input.size() < HEADER_BYTES) return;
-  const Case made = make_case(input);
-  const ScratchDir scratch(scratch_parent());
-  switch (made.call) {
-    case Call::normal:
-      check_normal_call(made, scratch);
-      break;
-    case Call::same_file:
-      check_same_file(made, scratch);
-      break;
-    case Call::missing_image:
-      check_missing_image(made, scratch);
-      break;
-  }
+  check_case(make_case(input),
+             Checks<Case>{check_normal_call, check_same_file, check_missing_image});
 }
 
 }  // namespace savtools::fuzz

@@ -4,7 +4,6 @@
 // one file too.  Where a layer hides it (overlayfs), the image at least
 // survives in the sav file written over it.
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdint>

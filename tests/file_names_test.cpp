@@ -210,8 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Names in scripts other than Latin, for every operand of both programs;
 // the last case's names lie beyond the Basic Multilingual Plane, two
-// UTF-16 units each.  Under Wine the tests set a UTF-8 locale, through
-// which Wine hands the names over.
+// UTF-16 units each.  On Windows the programs take them in UTF-16, so that
+// they work whatever the ANSI code page; under Wine the tests set a UTF-8
+// locale, through which Wine hands the names over.  Such a name given
+// twice is still one file.
 using ScriptNameTest = ProgramTest;
 
 TEST_F(ScriptNameTest, NamesInOtherScriptsWorkForEveryOperand) {
@@ -231,11 +233,15 @@ TEST_F(ScriptNameTest, NamesInOtherScriptsWorkForEveryOperand) {
     expect_run(run(img2log_path(), {c.image, c.sav}), 0, "");
     put(c.blank, Bytes(737280, '\0'));
     expect_run(run(log2img_path(), {c.sav, c.blank}), 0, "");
+    for (const auto& program : {log2img_path(), img2log_path()}) {
+      expect_run(run(program, {c.image, "./" + c.image}), 1, "");
+    }
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       names.insert(entry.path().filename().string());
     }
     ASSERT_EQ(names, (std::set<std::string>{c.image, c.sav, c.blank}));
+    EXPECT_TRUE(get(c.image) == image);
     EXPECT_TRUE(get(c.sav) == captured_sav(image, 1440));
     EXPECT_TRUE(get(c.blank) == image);
     for (const auto& name : names) fs::remove(file(name));

@@ -71,19 +71,6 @@ TEST_F(FrontEndTest, AnOperandBeginningWithADashIsAPath) {
   EXPECT_EQ(get("-out.sav").size(), 743040U);
 }
 
-// Names are taken as they are given.  On Windows the programs take them in
-// UTF-16, so names outside the system's ANSI code page work there too.
-TEST_F(FrontEndTest, FileNamesInAnyScriptWork) {
-  const Bytes image = image_of(1440);
-  put("ディスク.dsk", image);
-  expect_run(run(img2log_path(), {"ディスク.dsk", "Δίσκος €.sav"}), 0, "");
-  put("leer ü.dsk", Bytes(737280, '\0'));
-  expect_run(run(log2img_path(), {"Δίσκος €.sav", "leer ü.dsk"}), 0, "");
-  EXPECT_TRUE(get("leer ü.dsk") == image);
-  expect_run(run(log2img_path(), {"ディスク.dsk", "./ディスク.dsk"}), 1, "");
-  EXPECT_TRUE(get("ディスク.dsk") == image);
-}
-
 // Reading and writing one file at once would corrupt it (img2log would
 // empty the image before reading it), so both programs refuse one file
 // however it is named twice, and leave it as it was.
@@ -137,14 +124,6 @@ TEST_F(FrontEndTest, OneFifoNamedTwiceIsRefusedWithoutBlocking) {
     SCOPED_TRACE(c.program + " " + c.arguments[0] + " " + c.arguments[1]);
     expect_run(run(c.program, c.arguments, prompt), 1, c.err);
   }
-}
-
-TEST_F(FrontEndTest, AnInputThatDoesNotExistFailsSilently) {
-  put("present.dsk", image_of(4));
-  expect_run(run(log2img_path(), {"missing.sav", "present.dsk"}), 1, "");
-  expect_run(run(img2log_path(), {"missing.dsk", "new.sav"}), 1, "");
-  EXPECT_EQ(get("present.dsk"), image_of(4));
-  EXPECT_FALSE(std::filesystem::exists(file("new.sav")));
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
     std::string dsk, sav;
   } const cases[] = {
       {"missing.dsk", "old.sav"},
+      {"missing.dsk", "new.sav"},
       {"disk.dsk", "dir"},
       {"disk.dsk", "no/such/dir.sav"},
   };
@@ -69,6 +70,7 @@ TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
     expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
   }
   EXPECT_EQ(get("old.sav"), "keep me");
+  EXPECT_FALSE(fs::exists(file("new.sav")));
 }
 
 TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
@@ -78,10 +80,10 @@ TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
   EXPECT_EQ(get("out.sav"), "");
 }
 
-// Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   put("disk.dsk", image_of(1440));
-  expect_run(run(img2log_path(), {"disk.dsk", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(img2log_path(), {"disk.dsk", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
 }
 
 TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {

@@ -49,14 +49,10 @@ std::vector<ApplyCase> apply_cases() {
       {"records in any order", THREE, 0, "", THREE_APPLIED},
       {"later record for a sector wins", R(5, 1) + R(3) + R(5, 2), 0, "",
        with_sector(with_sector(IMAGE, 3), 5, sector_of(2))},
-      {"1 stray byte", THREE + "x", 0, "", THREE_APPLIED},
+      // Every length of a last record cut short is tried on the routine
+      // itself (conversion_test.cpp); here, one of each outcome.
       {"2 stray bytes (1,550 bytes)", THREE + "xy", 0, "", THREE_APPLIED},
-      {"3 stray bytes", THREE + "xyz", 0, "", THREE_APPLIED},
-      {"a sector number without data", THREE + Bytes(4, '\1'), 1, READ_ERROR_LINE,
-       THREE_APPLIED},
       {"100 further bytes (1,648 bytes)", THREE + R(1).substr(0, 100), 1, READ_ERROR_LINE,
-       THREE_APPLIED},
-      {"a record one byte short", THREE + R(1).substr(0, 515), 1, READ_ERROR_LINE,
        THREE_APPLIED},
       {"a record past the end lengthens the image with zeros", R(20), 0, "",
        with_sector(IMAGE, 20)},
@@ -148,12 +144,12 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
   }
 }
 
-// Under Wine, /dev/full is Linux's own, reached through drive Z:.
 TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   put("one.sav", R(0));
-  expect_run(run(log2img_path(), {"one.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(log2img_path(), {"one.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
   put("many.sav", ascending(0, 300) + R(7) + R(3));
-  expect_run(run(log2img_path(), {"many.sav", "/dev/full"}), 1, WRITE_ERROR_LINE);
+  expect_run(run(log2img_path(), {"many.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
 }
 
 // The file-size limit ends the run with a message, not with SIGXFSZ, and
@@ -186,8 +182,9 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
 // with the write error, rather than read forever.
 TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
+  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   auto writer = FifoPeer::feeding(file("stream"), ascending(0, 64), true);
-  const RunResult result = run(log2img_path(), {"stream", "/dev/full"});
+  const RunResult result = run(log2img_path(), {"stream", FULL_DEVICE});
   writer.finish();
   expect_run(result, 1, WRITE_ERROR_LINE);
 }

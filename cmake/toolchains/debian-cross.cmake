@@ -11,18 +11,18 @@ set(CMAKE_C_COMPILER ${SAVTOOLS_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${SAVTOOLS_CROSS_TRIPLET}-g++)
 
 # No find root path: the cross compilers find their own C and C++ libraries
-# in /usr/<triplet>, and anything else for the target comes from Debian's
-# multiarch packages (libgtest-dev:armhf, say) in /usr/lib/<multiarch>,
-# where CMake looks by the library architecture the compiler reports.
+# in /usr/<triplet>, and the build needs nothing else for the target (a
+# cross build makes GoogleTest from its sources: tests/CMakeLists.txt).
 
 # The target's binaries run here under qemu-user, which finds their loader
 # and libraries in the cross compiler's sysroot (-L): no binfmt needed.
-# CTest runs the tests of a cross build through it.  The loader would still
-# read the host's /etc/ld.so.cache, which lists the target's own multiarch
-# libraries where those are installed (libc6:armhf, say, for packaging),
-# and a libc from another build than the loader's crashes (in fork, for
-# one); LD_LIBRARY_PATH, set for the target's programs alone (-E), keeps
-# them to the sysroot.
+# This is the one place that says how: CTest runs a cross build's tests
+# through it, and the tests run the programs under test through it.  The
+# loader would still read the host's /etc/ld.so.cache, which lists the
+# target's own multiarch libraries where those are installed (libc6:armhf,
+# say, for packaging), and a libc from another build than the loader's
+# crashes (in fork, for one); LD_LIBRARY_PATH, set for the target's
+# programs alone (-E), keeps them to the sysroot.
 find_program(SAVTOOLS_QEMU_PATH ${SAVTOOLS_QEMU})
 if(SAVTOOLS_QEMU_PATH)
   set(savtools_sysroot /usr/${SAVTOOLS_CROSS_TRIPLET})

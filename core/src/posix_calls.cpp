@@ -18,13 +18,7 @@ ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
 }
 int fstat(int fd, struct stat* status) { return ::fstat(fd, status); }
 int ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-int fdatasync(int fd) {
-#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
-  return ::fdatasync(fd);
-#else
-  return ::fsync(fd);
-#endif
-}
+int fdatasync(int fd) { return system_fdatasync(fd); }
 int close(int fd) { return ::close(fd); }
 
 }  // namespace savtools::sys

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 
@@ -19,8 +20,17 @@ ssize_t write(int fd, const void* buffer, std::size_t count);
 ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int fstat(int fd, struct stat* status);
 int ftruncate(int fd, off_t length);
-// fdatasync where the system has it, else fsync.
 int fdatasync(int fd);
 int close(int fd);
+
+// fdatasync where the system has it, else fsync: what posix_calls.cpp, and
+// any replacement, forwards fdatasync to.
+inline int system_fdatasync(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
 
 }  // namespace savtools::sys

@@ -118,7 +118,7 @@ int ftruncate(int fd, off_t length) {
 
 int fdatasync(int fd) {
   SAVTOOLS_FAIL_IF_PLANNED(Call::fdatasync)
-  return ::fdatasync(fd);
+  return system_fdatasync(fd);
 }
 
 // As on Linux, the descriptor is released whether or not close reports an

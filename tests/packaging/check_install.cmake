@@ -1,50 +1,89 @@
-# Installs COMPONENT of BUILD_DIR under a fresh PREFIX and checks that the
-# paths of EXPECTED (relative to PREFIX) are there, and nothing else; then
-# uninstalls by the manifest (UNINSTALL_SCRIPT) and checks that no file is
-# left, nor the doc dir DOC_DIR.
+# Installs COMPONENT of BUILD_DIR under PREFIX and checks that the paths of
+# EXPECTED (relative to PREFIX) are there, and no other file, and that the
+# installed programs run; then uninstalls by the manifest (UNINSTALL_SCRIPT)
+# and checks that nothing the install made is left, not even a folder,
+# while what was there before stays.  Each case starts from its own PREFIX.
 # RUNNER, if given, is the command that runs the installed programs
 # (qemu-user, for a cross build).
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-          --component ${COMPONENT}
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed with status ${status}:\n${out}${err}")
-endif()
+set(manifest ${BUILD_DIR}/install_manifest_${COMPONENT}.txt)
+set(created_dirs ${BUILD_DIR}/install_created_dirs_${COMPONENT}.txt)
 
-file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
-list(SORT installed)
-set(wanted ${EXPECTED})
-list(SORT wanted)
-if(NOT installed STREQUAL wanted)
-  message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${wanted}")
-endif()
-
-# The installed programs run: without operands they show their usage.
-foreach(path IN LISTS installed)
-  if(path MATCHES "(^|/)(log2img|img2log)$")
-    set(program ${CMAKE_MATCH_2})
-    execute_process(COMMAND ${RUNNER} ${PREFIX}/${path}
-      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 1 OR NOT err MATCHES "Usage:${program} ")
-      message(SEND_ERROR "${path} without operands: status ${status}, stderr:\n${err}")
-    endif()
+function(run_checked what)
+  execute_process(COMMAND ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed with status ${status}:\n${out}${err}")
   endif()
-endforeach()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${BUILD_DIR}/install_manifest_${COMPONENT}.txt
-          -DDOC_DIR=${DOC_DIR} -P ${UNINSTALL_SCRIPT}
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "uninstall failed with status ${status}:\n${out}${err}")
+endfunction()
+
+function(install_into prefix)
+  run_checked("cmake --install"
+    ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ${COMPONENT})
+endfunction()
+
+function(uninstall)
+  run_checked("uninstall" ${CMAKE_COMMAND} -DMANIFEST=${manifest}
+    -DCREATED_DIRS=${created_dirs} -P ${UNINSTALL_SCRIPT})
+endfunction()
+
+# Every path under the prefix, folders included, sorted.
+function(paths_under prefix out)
+  file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE ${prefix} ${prefix}/*)
+  list(SORT paths)
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# The files in place, and the programs among them show their usage when run
+# without operands.
+function(check_installed prefix)
+  file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+  list(SORT installed)
+  set(wanted ${EXPECTED})
+  list(SORT wanted)
+  if(NOT installed STREQUAL wanted)
+    message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${wanted}")
+  endif()
+  foreach(path IN LISTS installed)
+    if(path MATCHES "(^|/)(log2img|img2log)$")
+      set(program ${CMAKE_MATCH_2})
+      execute_process(COMMAND ${RUNNER} ${prefix}/${path}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(NOT status EQUAL 1 OR NOT err MATCHES "Usage:${program} ")
+        message(SEND_ERROR "${path} without operands: status ${status}, stderr:\n${err}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Uninstalls, and fails where anything is left of the prefix.
+function(uninstall_leaving_nothing prefix what)
+  uninstall()
+  if(EXISTS ${prefix})
+    paths_under(${prefix} left)
+    message(FATAL_ERROR "left after ${what}: ${prefix} ${left}")
+  endif()
+endfunction()
+
+# A prefix that does not exist yet: the install makes it, and the
+# uninstall takes it away again, even after a second install.
+set(fresh ${PREFIX}/fresh)
+install_into(${fresh})
+check_installed(${fresh})
+uninstall_leaving_nothing(${fresh} "uninstalling from a fresh prefix")
+install_into(${fresh})
+install_into(${fresh})
+uninstall_leaving_nothing(${fresh} "installing twice and uninstalling")
+
+# A prefix whose bin folder is shared with another program: that stays,
+# and everything else goes.
+set(shared ${PREFIX}/shared)
+file(WRITE ${shared}/bin/other "another program\n")
+install_into(${shared})
+uninstall()
+paths_under(${shared} left)
+if(NOT left STREQUAL "bin;bin/other")
+  message(FATAL_ERROR "left after uninstalling beside another program: ${left}")
 endif()
-file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
-if(left OR IS_DIRECTORY ${PREFIX}/${DOC_DIR})
-  message(FATAL_ERROR "left after uninstalling: ${left} ${DOC_DIR}")
-endif()
+
 file(REMOVE_RECURSE ${PREFIX})

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ inline void expect_run(const RunResult& result, int status, const std::string& e
   EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.out, "");
 }
+
+// Every write to it fails as on a full disk.  Linux has one, which Wine
+// reaches through drive Z:; other systems have none.
+inline const std::string FULL_DEVICE = "/dev/full";
+inline bool full_device_missing() { return !std::filesystem::exists(FULL_DEVICE); }
 
 inline const std::string READ_ERROR_LINE = "Read error.\n";
 inline const std::string WRITE_ERROR_LINE = "Write error.\n";
