@@ -1,5 +1,6 @@
 # What `cmake --install` puts where: both programs in bin, their manual
-# pages in man1, README.md and LICENSE in the doc dir (GNU install dirs).  Everything
+# pages in man1, README.md and LICENSE in the doc dir, the web page in
+# share/savtools (GNU install dirs).  Everything
 # goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
 # is packaged, so install rules that a dependency brings along (a test
 # framework, say) stay out of the packages.
@@ -58,6 +59,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${savtools_doc_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
+# The single-file web page (web-page.cmake), where it is built: opened
+# in any browser, it runs both conversions.  Beside the programs on
+# Windows; with the package's data elsewhere.
+if(SAVTOOLS_WEB_PAGE_DIR)
+  if(WIN32)
+    set(savtools_page_dir .)
+  else()
+    set(savtools_page_dir ${CMAKE_INSTALL_DATADIR}/savtools)
+  endif()
+  install(FILES ${SAVTOOLS_WEB_PAGE_DIR}/savtools.html
+    DESTINATION ${savtools_page_dir}
+    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+endif()
+
 # `cmake --build build/release --target uninstall` undoes the last
 # `cmake --install build/release`, doc dir and all.
 if(PROJECT_IS_TOP_LEVEL)
@@ -65,6 +80,7 @@ if(PROJECT_IS_TOP_LEVEL)
     COMMAND ${CMAKE_COMMAND}
       -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
       -DDOC_DIR=${CMAKE_INSTALL_DOCDIR}
+      -DDATA_DIR=${CMAKE_INSTALL_DATADIR}/savtools
       -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
     COMMENT "Removing what cmake --install put in place"
     VERBATIM)

@@ -1,8 +1,10 @@
 # Removes what `cmake --install` put in place, as its manifest MANIFEST
-# lists it, and then the doc dir DOC_DIR (share/doc/savtools), which holds
-# only this project's files, once it is empty.  Directories that other
+# lists it, and then the doc dir DOC_DIR (share/doc/savtools) and the data
+# dir DATA_DIR (share/savtools, optional), which hold only this project's
+# files, once they are empty.  Directories that other
 # software shares, such as bin and share/man/man1, stay.
-#   cmake -DMANIFEST=build/release/install_manifest.txt -DDOC_DIR=share/doc/savtools -P uninstall.cmake
+#   cmake -DMANIFEST=build/release/install_manifest.txt -DDOC_DIR=share/doc/savtools \
+#         -DDATA_DIR=share/savtools -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (it is written by cmake --install)")
 endif()
@@ -18,9 +20,11 @@ foreach(path IN LISTS installed)
     endif()
   endif()
   get_filename_component(dir "${path}" DIRECTORY)
-  if(dir MATCHES "/${DOC_DIR}$")
-    list(APPEND doc_dirs "${dir}")
-  endif()
+  foreach(own_dir IN ITEMS ${DOC_DIR} ${DATA_DIR})
+    if(dir MATCHES "/${own_dir}$")
+      list(APPEND doc_dirs "${dir}")
+    endif()
+  endforeach()
 endforeach()
 
 list(REMOVE_DUPLICATES doc_dirs)

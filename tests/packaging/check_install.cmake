@@ -1,7 +1,7 @@
 # Installs COMPONENT of BUILD_DIR under a fresh PREFIX and checks that the
 # paths of EXPECTED (relative to PREFIX) are there, and nothing else; then
 # uninstalls by the manifest (UNINSTALL_SCRIPT) and checks that no file is
-# left, nor the doc dir DOC_DIR.
+# left, nor the doc dir DOC_DIR or the data dir DATA_DIR.
 # RUNNER, if given, is the command that runs the installed programs
 # (qemu-user, for a cross build).
 file(REMOVE_RECURSE ${PREFIX})
@@ -36,7 +36,7 @@ foreach(path IN LISTS installed)
 endforeach()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${BUILD_DIR}/install_manifest_${COMPONENT}.txt
-          -DDOC_DIR=${DOC_DIR} -P ${UNINSTALL_SCRIPT}
+          -DDOC_DIR=${DOC_DIR} -DDATA_DIR=${DATA_DIR} -P ${UNINSTALL_SCRIPT}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -44,7 +44,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "uninstall failed with status ${status}:\n${out}${err}")
 endif()
 file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
-if(left OR IS_DIRECTORY ${PREFIX}/${DOC_DIR})
-  message(FATAL_ERROR "left after uninstalling: ${left} ${DOC_DIR}")
+if(left OR IS_DIRECTORY ${PREFIX}/${DOC_DIR} OR IS_DIRECTORY ${PREFIX}/${DATA_DIR})
+  message(FATAL_ERROR "left after uninstalling: ${left} ${DOC_DIR} ${DATA_DIR}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
