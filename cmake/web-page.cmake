@@ -57,7 +57,6 @@ ExternalProject_Add(savtools_web
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
     -DCMAKE_BUILD_TYPE=Release
-    -DBUILD_TESTING=OFF
     -DSAVTOOLS_WERROR=${SAVTOOLS_WERROR}
   INSTALL_COMMAND ""
   # Its own build tells what changed; this one cannot see its sources.

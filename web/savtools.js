@@ -13,6 +13,9 @@
   // The module's memory is 32-bit and holds the sav file and the result
   // together; a larger result is left to the programs.
   const LARGEST_RESULT = 2 ** 31;
+  // An image up to this size (every floppy's) is read as soon as it is
+  // chosen, while the sav file is surveyed; a larger one when needed.
+  const READ_AHEAD = 16 * 2 ** 20;
 
   const ui = {};
   for (const id of ['sav-file', 'dsk-file', 'apply', 'capture', 'message', 'explanation',
@@ -22,6 +25,10 @@
 
   let wasm = null;
   let survey = null;  // of the chosen sav file
+  // The chosen sav file stays in the module once surveyed, so applying it
+  // reads it no second time; capturing replaces it.
+  let savInModule = false;
+  let imageRead = null;  // { file, bytes: a promise of its ArrayBuffer }
   let pending = 0;  // file reads and conversions under way
   let resultUrl = null;
 
@@ -58,10 +65,25 @@
   // Addresses past 2 GB come back negative unless made unsigned.
   const memoryBytes = (at, length) => new Uint8Array(wasm.memory.buffer, at >>> 0, length >>> 0);
 
+  function readAhead() {
+    const dsk = ui.dskFile.files[0];
+    imageRead = dsk && dsk.size <= READ_AHEAD ? { file: dsk, bytes: dsk.arrayBuffer() } : null;
+    // A failed read is reported when the bytes are asked for.
+    if (imageRead) imageRead.bytes.catch(() => {});
+  }
+
+  async function readBytes(file, length) {
+    if (imageRead && imageRead.file === file) {
+      const whole = await imageRead.bytes;
+      return new Uint8Array(whole, 0, Math.min(length, whole.byteLength));
+    }
+    return new Uint8Array(await file.slice(0, length).arrayBuffer());
+  }
+
   // Copies the first LENGTH bytes of FILE into the module's file WHICH,
   // with room to grow to CAPACITY.  False when the memory cannot be had.
   async function putFile(which, file, length, capacity) {
-    const bytes = new Uint8Array(await file.slice(0, length).arrayBuffer());
+    const bytes = await readBytes(file, length);
     const at = wasm.savtools_create_file(which, bytes.length, Math.max(bytes.length, capacity));
     if (at === 0) return false;
     memoryBytes(at, bytes.length).set(bytes);
@@ -125,8 +147,12 @@
         `${plural(needed, 'byte', 'bytes')} long.`);
       return;
     }
-    wasm.savtools_remove_files();
-    if (!await putFile(SAV, sav, sav.size, 0) || !await putFile(DSK, dsk, dsk.size, needed)) {
+    if (!savInModule && !await putFile(SAV, sav, sav.size, 0)) {
+      tooLarge('The sav file does not fit.');
+      return;
+    }
+    savInModule = true;
+    if (!await putFile(DSK, dsk, dsk.size, needed)) {
       tooLarge(`The sav file and an image of ${plural(needed, 'byte', 'bytes')} together do not fit.`);
       return;
     }
@@ -146,6 +172,7 @@
   async function capture() {
     const dsk = ui.dskFile.files[0];
     wasm.savtools_remove_files();
+    savInModule = false;
     if (!await putFile(DSK, dsk, IMAGE_BYTES + 512, 0) ||
         wasm.savtools_create_file(SAV, 0, SECTORS * 516) === 0) {
       fail('', NO_MEMORY);
@@ -182,13 +209,8 @@
   }
 
   function run(conversion) {
-    return busyWith(async () => {
-      try {
-        await conversion();
-      } finally {
-        wasm.savtools_remove_files();
-      }
-    }, (error) => `The browser could not read a file (${error.message}); nothing is offered to save.`);
+    return busyWith(conversion,
+      (error) => `The browser could not read a file (${error.message}); nothing is offered to save.`);
   }
 
   function updateButtons() {
@@ -200,6 +222,7 @@
   // ---- the sector map ----
 
   const cells = [];
+  const drawnCounts = new Array(SECTORS).fill(-1);
   let activeCell = 0;
 
   const place = (sector) => ({
@@ -212,7 +235,7 @@
     const where = place(sector);
     const count = survey ? survey.counts[sector] : 0;
     return `Sector ${sector}: track ${where.track}, side ${where.side}, sector ${where.sector}; ` +
-      (count === 0 ? 'not written' : `written by ${plural(count, 'record', 'records')}`);
+      (count === 0 ? 'not written' : `written by ${count} ${count === 1 ? 'record' : 'records'}`);
   }
 
   function buildMap() {
@@ -271,14 +294,16 @@
     cells[next].focus();
   }
 
+  // Only the cells whose count changed are touched.
   function drawMap() {
     for (let sector = 0; sector < SECTORS; ++sector) {
       const count = survey ? survey.counts[sector] : 0;
+      if (count === drawnCounts[sector]) continue;
+      drawnCounts[sector] = count;
       const cell = cells[sector];
       cell.dataset.count = String(Math.min(count, 3));
       cell.textContent = count === 0 ? '' : count < 10 ? String(count) : '+';
-      cell.title = describeSector(sector);
-      cell.setAttribute('aria-label', cell.title);
+      cell.setAttribute('aria-label', describeSector(sector));
     }
     ui.sectorMap.dataset.counts = survey ? survey.counts.join(',') : '';
     ui.sectorDetail.textContent = '';
@@ -307,6 +332,7 @@
 
   async function chooseSav() {
     survey = null;
+    savInModule = false;
     const sav = ui.savFile.files[0];
     if (sav) {
       wasm.savtools_remove_files();
@@ -321,9 +347,9 @@
           records: words[SECTORS], distinct: words[SECTORS + 1], pastDisk: words[SECTORS + 2],
           largest: words[SECTORS + 3], trailing: words[SECTORS + 4],
         };
+        savInModule = true;
         summarize();
       }
-      wasm.savtools_remove_files();
     }
     drawMap();
   }
@@ -353,7 +379,7 @@
 
   function wire() {
     whenChosen(ui.savFile, chooseSav);
-    whenChosen(ui.dskFile, async () => {});
+    whenChosen(ui.dskFile, async () => readAhead());
     ui.apply.addEventListener('click', () => run(apply));
     ui.capture.addEventListener('click', () => run(capture));
     document.addEventListener('dragover', (event) => {
