@@ -177,6 +177,20 @@ describe(`log2img in ${browserName}, files picked`, () => {
   }
 });
 
+describe(`a result too large for the page in ${browserName}`, () => {
+  test('is refused in words before any work, pointing to the programs', async () => {
+    // Sector 4,194,304 starts 2 GiB into the image.
+    const sav = records([1, 4194304]);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'far.sav', bytes: sav }, { name: 'disk.dsk', bytes: disk }], 'drop');
+    const shown = await convert(page, 'button#apply');
+    assert.equal(shown.message, '', 'no message of a program: none ran');
+    assert.equal(shown.href, null);
+    assert.match(shown.explanation, /2,147,484,160 bytes long.*log2img program/);
+    await page.close();
+  });
+});
+
 const captureCases = [
   { name: 'an image of exactly 720 KB', dsk: disk },
   { name: 'a longer image', dsk: Buffer.concat([disk, pattern(DISK, 99)]) },
@@ -256,6 +270,9 @@ describe(`the sector map in ${browserName}`, () => {
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
       if (pictures) {
+        // With the outcome of a conversion shown above the map.
+        await giveFiles(page, [{ name: 'disk.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+        await convert(page, 'button#apply');
         mkdirSync(pictures, { recursive: true });
         await page.screenshot({ path: join(pictures, `${browserName}-${view}.png`), fullPage: true });
       }
