@@ -404,8 +404,9 @@
       return;
     }
     ui.explanation.textContent = '';
-    // Files the browser kept from an earlier visit are surveyed afresh.
+    // Files the browser kept from an earlier visit are taken in afresh.
     if (ui.savFile.files.length > 0) await chooseSav();
+    readAhead();
     updateButtons();
     setState('ready');
   }
