@@ -32,7 +32,9 @@
   let pending = 0;  // file reads and conversions under way
   let resultUrl = null;
 
-  const number = (n) => n.toLocaleString('en');
+  // Thousands marked by hand: the first use of the locale's number format
+  // costs more than the whole conversion of a disk.
+  const number = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
   const setState = (state) => { document.body.dataset.state = state; };
 
