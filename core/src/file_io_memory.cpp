@@ -126,6 +126,7 @@ std::string_view last_error_line() {
 
 void prepare_process() {}
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order does not matter
 bool name_one_file(const char* first_path, const char* second_path) {
   const MemoryFile* first = find(first_path);
   return first != nullptr && first == find(second_path);
