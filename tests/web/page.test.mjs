@@ -247,6 +247,19 @@ describe(`the page from a web server in ${browserName}`, () => {
   });
 });
 
+describe(`the split page opened from a folder in ${browserName}`, () => {
+  // Chromium lets no file:// page fetch its neighbours; Firefox does.
+  test('works, or says to open the single-file page', async () => {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(join(env.SAVTOOLS_SITE, 'index.html')).href);
+    await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
+    const [state, explanation] = await page.evaluate(
+      () => [document.body.dataset.state, document.querySelector('#explanation').textContent]);
+    if (state === 'failed') assert.match(explanation, /use savtools\.html, the single-file page/);
+    await page.close();
+  });
+});
+
 describe(`the sector map in ${browserName}`, () => {
   // Sectors written 0, 1, 2 and 3+ times, some past the disk.
   const sectors = [0, 1, 1, 17, 17, 17, 18, 719, 1439, 1439, 1440, 5000, 17, 700];
