@@ -14,6 +14,8 @@
 #   cmake make googletest mtools dpkg-dev file lintian qemu-user-static
 #   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-i686-linux-gnu
 #   g++-s390x-linux-gnu libc6:armhf libgcc-s1:armhf libc6:arm64 libgcc-s1:arm64
+#   and for the web page's module: clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
+#   libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
 # (the last four are what dpkg-shlibdeps reads the packages' Depends from,
 # and what the installed packages run on).
 set -euo pipefail
@@ -40,6 +42,7 @@ for t in "${targets[@]}"; do
 done
 need_packages googletest qemu-user-static libc6:armhf libgcc-s1:armhf \
               libc6:arm64 libgcc-s1:arm64
+need_web_toolchain
 stop_if_missing
 if dpkg-query -W -f='${Status}' savtools 2>/dev/null | grep -q ' installed$'; then
   die "savtools is installed; remove it first (apt-get remove savtools)"

@@ -36,15 +36,23 @@ project_version() {
   echo "$version"
 }
 
-# check_package_files DEB TGZ: both hold the programs and their manual
-# pages, in the places each kind of package keeps them.
+# need_web_toolchain: notes the packages that building the web page's
+# module takes (clang 19 for wasm32-wasi and its libraries).
+need_web_toolchain() {
+  need_commands clang++-19:clang-19 wasm-ld-19:lld-19
+  need_packages wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
+}
+
+# check_package_files DEB TGZ: both hold the programs, their manual pages
+# and the web page, in the places each kind of package keeps them.
 check_package_files() {
   local deb=$1 tgz=$2 deb_files tgz_files path
   # Listings are kept in variables: `grep -q` at the end of a pipe could
   # end the lister early, which pipefail would count as a failure.
   deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
   tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-  for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz; do
+  for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz \
+              share/savtools/savtools.html; do
     grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
     grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
   done

@@ -6,6 +6,8 @@
 # Runs as root on Debian 12.  Debian packages it needs (besides the
 # essential ones: coreutils, diffutils, dpkg, gzip, tar):
 #   build-essential cmake dpkg-dev file man-db groff-base lintian
+#   and for the web page's module: clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
+#   libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
 # (dpkg-dev gives dpkg-shlibdeps, which with `file` computes the Depends
 # field.  The release preset builds no tests, so GoogleTest is not needed.)
 set -euo pipefail
@@ -19,6 +21,7 @@ source .ci/lib.sh
 need_commands c++:build-essential make:build-essential cmake:cmake cpack:cmake \
               dpkg-shlibdeps:dpkg-dev file:file man:man-db groff:groff-base \
               lintian:lintian cmp:diffutils dpkg:dpkg
+need_web_toolchain
 stop_if_missing
 
 build=build/release
@@ -82,6 +85,8 @@ for page in log2img img2log; do
   [ "$where" = /usr/share/man/man1/$page.1.gz ] || die "man -w $page gives $where"
 done
 [ -f /usr/share/doc/savtools/README.md ] || die "README.md not installed"
+grep -q 'id="savtools-module"' /usr/share/savtools/savtools.html ||
+  die "/usr/share/savtools/savtools.html is not installed, or has no module inside"
 
 step "dpkg -r"
 dpkg -r savtools
@@ -89,5 +94,6 @@ installed=no
 hash -r
 [ ! -e /usr/bin/log2img ] && [ ! -e /usr/bin/img2log ] || die "programs left after dpkg -r"
 [ ! -e /usr/share/man/man1/log2img.1.gz ] || die "manual page left after dpkg -r"
+[ ! -e /usr/share/savtools ] || die "/usr/share/savtools left after dpkg -r"
 
 echo "package.sh: all checks passed"

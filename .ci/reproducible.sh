@@ -8,6 +8,8 @@
 #
 # Debian packages it needs (besides the essential ones: coreutils, gzip,
 # tar): git cmake make g++ dpkg-dev file g++-mingw-w64-x86-64-posix zip
+#   and for the web page's module: clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
+#   libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,7 @@ source .ci/lib.sh
 need_commands git:git cmake:cmake cpack:cmake make:make c++:g++ \
               dpkg-shlibdeps:dpkg-dev file:file zip:zip \
               x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+need_web_toolchain
 stop_if_missing
 
 commit=$(git rev-parse HEAD)

@@ -7,6 +7,8 @@
 #
 # Debian packages it needs (besides the essential ones):
 #   cmake make g++ libgtest-dev g++-mingw-w64-x86-64-posix zip wine mtools
+#   and for the web page's module: clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
+#   libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
 # and, in releases that have it as a package of its own, wine64 (the 64-bit
 # loader).  wine gives the wine, wineboot and wineserver commands; zip
 # packs the .zip; mtools is for the real-disk round trip.
@@ -21,6 +23,7 @@ need_commands cmake:cmake cpack:cmake ctest:cmake make:make c++:g++ \
               x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64 \
               zip:zip wine:wine wineboot:wine wineserver:wine mformat:mtools
 need_packages libgtest-dev
+need_web_toolchain
 stop_if_missing
 
 version=$(project_version)
@@ -40,7 +43,7 @@ cmake --workflow --preset windows
 zip=build/windows/packages/savtools-$version-win64.zip
 [ -f "$zip" ] || die "$zip was not made"
 top=savtools-$version-win64
-expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE" "$top/README.md")
+expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE" "$top/README.md" "$top/savtools.html")
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$listed" = "$wanted" ] || die "$zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"

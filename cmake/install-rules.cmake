@@ -1,5 +1,6 @@
 # What `cmake --install` puts where: both programs in bin, their manual
-# pages in man1, README.md and LICENSE in the doc dir (GNU install dirs).  Everything
+# pages in man1, README.md and LICENSE in the doc dir, the web page in
+# share/savtools (GNU install dirs).  Everything
 # goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
 # is packaged, so install rules that a dependency brings along (a test
 # framework, say) stay out of the packages.
@@ -13,10 +14,12 @@ set(SAVTOOLS_INSTALL_COMPONENT savtools)
 if(WIN32)
   set(savtools_bin_dir .)
   set(savtools_doc_dir .)
+  set(savtools_page_dir .)
 else()
   set(savtools_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(savtools_doc_dir ${CMAKE_INSTALL_DOCDIR})
   set(savtools_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+  set(savtools_page_dir ${CMAKE_INSTALL_DATADIR}/savtools)
 endif()
 
 # Every folder a file goes in.  Before the first file is put in place, the
@@ -24,6 +27,9 @@ endif()
 # about to create, for the uninstall to remove; a folder left out here is
 # left behind by the uninstall.
 set(savtools_install_dirs ${savtools_bin_dir} ${savtools_doc_dir} ${savtools_man_dir})
+if(SAVTOOLS_WEB_PAGE_DIR)
+  list(APPEND savtools_install_dirs ${savtools_page_dir})
+endif()
 install(CODE "
   include(\"${CMAKE_CURRENT_LIST_DIR}/record-created-dirs.cmake\")
   savtools_record_created_dirs(\"${PROJECT_BINARY_DIR}\" \"${savtools_install_dirs}\")"
@@ -81,6 +87,15 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${savtools_doc_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+
+# The single-file web page (web-page.cmake), where it is built: opened
+# in any browser, it runs both conversions.  Beside the programs on
+# Windows; with the package's data elsewhere.
+if(SAVTOOLS_WEB_PAGE_DIR)
+  install(FILES ${SAVTOOLS_WEB_PAGE_DIR}/savtools.html
+    DESTINATION ${savtools_page_dir}
+    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+endif()
 
 # `cmake --build build/release --target uninstall` undoes the last
 # `cmake --install build/release`, with the folders it created.

@@ -1,0 +1,236 @@
+#!/usr/bin/env node
+// The web page's figures, in headless Chromium: the time from choosing
+// the files to the download link, the page's cold load, the module's
+// size, and the peak memory of the largest case.  A measurement, not a
+// test: it prints the table and exits 0 unless something fails.
+//
+// Usage: bench/web-page.mjs [--page-dir DIR] [--runs N] [--big-runs N]
+//   --page-dir  the built pages (default build/release/web/web)
+//   --runs      timed runs of each small case and of the cold load (10)
+//   --big-runs  timed runs of the 100 MB case (5)
+// Needs tests/web/node_modules (npm ci --prefix tests/web), Debian's
+// chromium, and mtools for the FAT12 session (bench/fat-session).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { parseArgs } from 'node:util';
+import { gzipSync } from 'node:zlib';
+import { pathToFileURL } from 'node:url';
+import { launch } from '../tests/web/browser.mjs';
+
+const top = resolve(dirname(new URL(import.meta.url).pathname), '..');
+const { values: options } = parseArgs({
+  options: {
+    'page-dir': { type: 'string', default: join(top, 'build/release/web/web') },
+    runs: { type: 'string', default: '10' },
+    'big-runs': { type: 'string', default: '5' },
+  },
+});
+const pageDir = resolve(options['page-dir']);
+const pageUrl = pathToFileURL(join(pageDir, 'savtools.html')).href;
+const runs = Number(options.runs);
+const bigRuns = Number(options['big-runs']);
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const log = (text) => process.stderr.write(`${text}\n`);
+
+// ---- in the page ----
+
+// Builds the inputs in the page (not timed), then gives both files to the
+// inputs as a user's choice does, clicks the button, and times from the
+// choice to the link's href.  Runs in the page.
+async function timeConversion(spec) {
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  function wholeDisk(records, first) {
+    const bytes = new Uint8Array(records * 516);
+    const view = new DataView(bytes.buffer);
+    let seed = 12345;
+    for (let r = 0; r < records; ++r) {
+      view.setUint32(r * 516, first + r, true);
+      for (let i = 4; i < 516; ++i) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        bytes[r * 516 + i] = seed >>> 24;
+      }
+    }
+    return bytes;
+  }
+  const make = (input) => {
+    if (input.base64 !== undefined) return fromBase64(input.base64);
+    if (input.records !== undefined) return wholeDisk(input.records, 0);
+    return new Uint8Array(input.zeros);
+  };
+  const files = spec.files.map((f) => ({ ...f, file: new File([make(f)], f.name) }));
+  // Watches only the elements that tell the outcome: a watch over the
+  // whole page would itself cost time for every cell of the map drawn.
+  const until = (elements, test) => new Promise((done) => {
+    if (test()) { done(); return; }
+    const watch = new MutationObserver(() => { if (test()) { watch.disconnect(); done(); } });
+    for (const element of elements) {
+      watch.observe(element, { attributes: true, childList: true, characterData: true });
+    }
+  });
+  const button = document.querySelector(spec.button);
+  const link = document.querySelector('a#result');
+  const message = document.querySelector('#message');
+  const start = performance.now();
+  for (const { input, file } of files) {
+    const list = new DataTransfer();
+    list.items.add(file);
+    const element = document.querySelector(input);
+    element.files = list.files;
+    element.dispatchEvent(new Event('change'));
+  }
+  await until([button], () => !button.disabled);
+  button.click();
+  await until([link, message], () => link.hasAttribute('href') || message.textContent);
+  const elapsed = performance.now() - start;
+  if (!link.hasAttribute('href')) throw new Error(document.querySelector('#outcome').textContent);
+  return elapsed;
+}
+
+// ---- the browser ----
+
+// The renderers' peak resident memory (VmHWM), in KiB: the page's process
+// among the browser's descendants.
+function rendererPeakKiB(browserPid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone */ }
+  }
+  const descends = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p)) if (p === browserPid) return true;
+    return false;
+  };
+  let peak = 0;
+  for (const pid of parents.keys()) {
+    if (!descends(pid)) continue;
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const hwm = /VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (hwm) peak = Math.max(peak, Number(hwm[1]));
+    } catch { /* gone */ }
+  }
+  return peak;
+}
+
+// Opens the page in a fresh browser, with nothing cached, and gives the
+// time from the navigation's start to the module's being ready.
+async function coldLoad() {
+  const browser = await launch('chromium');
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((_, watch) => {
+        if (document.body && document.body.dataset.state === 'ready') {
+          window.readyAt = performance.now();
+          watch.disconnect();
+        }
+      }).observe(document, { attributes: true, subtree: true });
+    });
+    await page.goto(pageUrl);
+    await page.waitForSelector('body[data-state="ready"]');
+    return await page.evaluate(() => window.readyAt);
+  } finally {
+    await browser.close();
+  }
+}
+
+// Times SPEC in a fresh page each run; with PEAK, in a fresh browser each
+// run, whose renderer's peak memory is kept too.
+async function timeCase(spec, count, peak) {
+  const times = [];
+  const peaks = [];
+  let browser = null;
+  for (let i = 0; i < count; ++i) {
+    if (!browser || peak) browser = await launch('chromium');
+    const page = await browser.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('body[data-state="ready"]');
+    times.push(await page.evaluate(timeConversion, spec));
+    if (peak) peaks.push(rendererPeakKiB(browser.process().pid));
+    await page.close();
+    if (peak) { await browser.close(); browser = null; }
+  }
+  if (browser) await browser.close();
+  return { times, peaks };
+}
+
+// ---- the cases ----
+
+const work = mkdtempSync(join(tmpdir(), 'savtools-web-bench-'));
+try {
+  log('making the FAT12 session (bench/fat-session)');
+  execFileSync(join(top, 'bench/fat-session'), [work], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const session = readFileSync(join(work, 'session.sav'));
+  const start = readFileSync(join(work, 'start.dsk'));
+  const BIG = 200000;
+
+  const cases = [
+    { name: 'log2img, 720 KB whole-disk sav (1,440 records)', count: runs, spec: {
+      button: 'button#apply', files: [
+        { input: 'input#sav-file', name: 'disk.sav', records: 1440 },
+        { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
+    { name: `log2img, FAT12 session sav (${session.length / 516} records)`, count: runs, spec: {
+      button: 'button#apply', files: [
+        { input: 'input#sav-file', name: 'session.sav', base64: session.toString('base64') },
+        { input: 'input#dsk-file', name: 'start.dsk', base64: start.toString('base64') }] } },
+    { name: 'img2log, 720 KB image', count: runs, spec: {
+      button: 'button#capture', files: [
+        { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
+    { name: `log2img, ${(BIG * 516 / 1e6).toFixed(1)} MB sav (${BIG.toLocaleString('en')} records)`,
+      count: bigRuns, peak: true, spec: {
+        button: 'button#apply', files: [
+          { input: 'input#sav-file', name: 'big.sav', records: BIG },
+          { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
+  ];
+
+  const rows = [];
+  let peakRow = null;
+  for (const c of cases) {
+    log(`timing: ${c.name}, ${c.count} runs`);
+    const { times, peaks } = await timeCase(c.spec, c.count, c.peak);
+    rows.push([c.name, median(times), Math.min(...times), Math.max(...times), c.count]);
+    if (c.peak) peakRow = [c.name, Math.max(...peaks)];
+  }
+  log(`cold loads: ${runs}`);
+  const loads = [];
+  for (let i = 0; i < runs; ++i) loads.push(await coldLoad());
+
+  const wasm = readFileSync(join(pageDir, 'savtools.wasm'));
+  const html = readFileSync(join(pageDir, 'savtools.html'));
+  const ms = (v) => v.toFixed(1);
+  const out = [];
+  out.push(`Chromium ${execFileSync('/usr/bin/chromium', ['--version']).toString().trim()}, headless; ` +
+           'times are from choosing the files to the download link, in ms.');
+  out.push('');
+  out.push('| case | median | min | max | runs | target |');
+  out.push('| --- | ---: | ---: | ---: | ---: | --- |');
+  for (const [name, med, min, max, count] of rows) {
+    const target = name.startsWith('log2img, 720 KB') ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
+    out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
+  }
+  const load = median(loads);
+  out.push(`| cold load of savtools.html (fresh browser and profile), to the module ready | ` +
+           `${ms(load)} | ${ms(Math.min(...loads))} | ${ms(Math.max(...loads))} | ${runs} | ` +
+           `< 1000 (${load < 1000 ? 'met' : 'missed'}) |`);
+  out.push('');
+  out.push('| size | bytes | gzip -9 |');
+  out.push('| --- | ---: | ---: |');
+  out.push(`| savtools.wasm (the module) | ${wasm.length} | ${gzipSync(wasm, { level: 9 }).length} |`);
+  out.push(`| savtools.html (single-file page) | ${html.length} | ${gzipSync(html, { level: 9 }).length} |`);
+  out.push('');
+  out.push(`Peak resident memory of the page's renderer process, ${peakRow[0]}: ` +
+           `${peakRow[1]} KiB (${(peakRow[1] / 1024).toFixed(0)} MiB).`);
+  process.stdout.write(`${out.join('\n')}\n`);
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

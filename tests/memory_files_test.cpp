@@ -1,0 +1,126 @@
+// The web page's build, natively: both conversion routines on the file
+// layer over memory, and the survey behind the sector map.  The page's
+// browser tests compare it with the programs; here the sanitizers watch
+// the layer's own memory handling too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apply_sav_file.hpp"
+#include "make_sav_file.hpp"
+#include "sav_survey.hpp"
+#include "savtools/memory_files.hpp"
+#include "support/files.hpp"
+
+namespace savtools::testing {
+namespace {
+
+void put(const char* name, const Bytes& bytes, std::size_t capacity = 0) {
+  const std::span<std::byte> file = create_memory_file(name, bytes.size(), capacity);
+  ASSERT_NE(file.data(), nullptr);
+  if (!bytes.empty()) std::memcpy(file.data(), bytes.data(), bytes.size());
+}
+
+Bytes taken(const char* name) {
+  const std::span<const std::byte> file = memory_file_bytes(name);
+  return {reinterpret_cast<const char*>(file.data()), file.size()};
+}
+
+struct Case {
+  const char* name;
+  Bytes input;
+  Bytes output_before;  // the image that log2img updates
+  int status;
+  std::string message;
+  Bytes output_after;
+};
+
+class MemoryFilesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { remove_memory_files(); }
+};
+
+TEST_F(MemoryFilesTest, Log2imgUpdatesTheImageAsOnDisk) {
+  const Bytes image = image_of(4);
+  const Bytes first = sector_of(1);
+  const Bytes second = sector_of(2);
+  const std::vector<Case> cases{
+      {"out of order and repeated", record(3, first) + record(0, second) + record(3, second), image,
+       0, "", with_sector(with_sector(image, 0, second), 3, second)},
+      {"past the end, zeros between", record(2000, first), image, 0, "",
+       with_sector(image, 2000, first)},
+      {"stray bytes dropped", record(1, first) + "ab", image, 0, "", with_sector(image, 1, first)},
+      {"a record cut short", record(1, first) + record(2, second).substr(0, 100), image, 1,
+       "Read error.", with_sector(image, 1, first)},
+      {"an empty sav file", "", image, 0, "", image},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_memory_files();
+    put("in.sav", c.input);
+    put("disk.dsk", c.output_before);
+    EXPECT_EQ(apply_sav_file("in.sav", "disk.dsk"), c.status);
+    EXPECT_EQ(last_error_line(), c.message);
+    EXPECT_TRUE(taken("disk.dsk") == c.output_after);
+    EXPECT_TRUE(taken("in.sav") == c.input);
+  }
+}
+
+// The sav file is created by the routine, empty, and grows as written.
+TEST_F(MemoryFilesTest, Img2logWritesANewSavFile) {
+  const Bytes disk = image_of(IMAGE_SECTORS);
+  const std::vector<Case> cases{
+      {"exactly 720 KB", disk, "", 0, "", captured_sav(disk, IMAGE_SECTORS)},
+      {"longer", disk + image_of(3, 7), "", 0, "", captured_sav(disk, IMAGE_SECTORS)},
+      {"one sector short", disk.substr(0, 1439 * SECTOR_SIZE), "", 1, "Read error.",
+       captured_sav(disk, 1439)},
+      {"empty", "", "", 1, "Read error.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_memory_files();
+    put("disk.dsk", c.input);
+    EXPECT_EQ(make_sav_file("disk.dsk", "out.sav"), c.status);
+    EXPECT_EQ(last_error_line(), c.message);
+    EXPECT_TRUE(taken("out.sav") == c.output_after);
+  }
+}
+
+TEST_F(MemoryFilesTest, MissingFilesAndOneFileTwiceAreRefusedWithoutAMessage) {
+  put("disk.dsk", image_of(2));
+  EXPECT_EQ(apply_sav_file("none.sav", "disk.dsk"), 1);
+  EXPECT_EQ(apply_sav_file("disk.dsk", "disk.dsk"), 1);
+  EXPECT_EQ(make_sav_file("none.dsk", "out.sav"), 1);
+  EXPECT_EQ(last_error_line(), "");
+  EXPECT_TRUE(memory_file_bytes("out.sav").empty());
+  EXPECT_TRUE(taken("disk.dsk") == image_of(2));
+}
+
+TEST(SavSurvey, CountsWhatTheRecordsWrite) {
+  const Bytes sav = record(0, sector_of(1)) + record(1, sector_of(2)) + record(1, sector_of(3)) +
+                    record(1440, sector_of(4)) + record(5000, sector_of(5)) +
+                    record(1, sector_of(6)) + "xyz";
+  const auto* bytes = reinterpret_cast<const std::byte*>(sav.data());
+  SavSurvey survey;
+  ASSERT_TRUE(survey_sav({bytes, sav.size()}, survey));
+  EXPECT_EQ(survey.counts[0], 1U);
+  EXPECT_EQ(survey.counts[1], 3U);
+  EXPECT_EQ(survey.counts[1439], 0U);
+  EXPECT_EQ(survey.records, 6U);
+  EXPECT_EQ(survey.distinct_sectors, 4U);
+  EXPECT_EQ(survey.past_disk, 2U);
+  EXPECT_EQ(survey.largest_sector, 5000U);
+  EXPECT_EQ(survey.trailing_bytes, 3U);
+  EXPECT_EQ(image_size_after(survey, 737280), 5001U * 512U);
+  EXPECT_EQ(image_size_after(survey, 9000000), 9000000U);
+
+  ASSERT_TRUE(survey_sav({bytes, 3}, survey));
+  EXPECT_EQ(survey.records, 0U);
+  EXPECT_EQ(survey.trailing_bytes, 3U);
+  EXPECT_EQ(image_size_after(survey, 1000), 1000U);
+}
+
+}  // namespace
+}  // namespace savtools::testing

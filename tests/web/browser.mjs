@@ -1,0 +1,65 @@
+// Debian's own browsers, headless, driven by puppeteer-core (which never
+// downloads a browser): Chromium over CDP, Firefox ESR over WebDriver
+// BiDi.  The machines that run this have no network, so Chromium is told
+// not to reach for one.  Shared by the page's tests and its benchmark.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const BROWSERS = {
+  chromium: '/usr/bin/chromium',
+  firefox: '/usr/bin/firefox-esr',
+};
+
+// A browser with a profile of its own, removed again by close().
+export async function launch(name) {
+  const profile = mkdtempSync(join(tmpdir(), `savtools-${name}-`));
+  const options = name === 'chromium'
+    ? {
+        executablePath: BROWSERS.chromium,
+        args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
+               '--disable-sync', '--no-first-run', '--disable-quic', '--disable-gpu',
+               `--user-data-dir=${profile}`],
+      }
+    : { browser: 'firefox', executablePath: BROWSERS.firefox, userDataDir: profile };
+  const browser = await puppeteer.launch({ headless: true, ...options });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// Serves the files of DIR on a loopback port, every one as
+// application/octet-stream: the split page must work whatever MIME type
+// a host sends.
+export async function serve(dir) {
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
+    try {
+      const body = readFileSync(join(dir, name.replace(/\.\./g, '')));
+      const type = name.endsWith('.html') ? 'text/html' : 'application/octet-stream';
+      response.writeHead(200, { 'content-type': type });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// Opens the page and waits until its module is loaded.  ON_REQUEST, if
+// given, sees the URL of every request, the page's own first.
+export async function openPage(browser, url, viewport = { width: 1280, height: 900 }, onRequest) {
+  const page = await browser.newPage();
+  if (onRequest) page.on('request', (request) => onRequest(request.url()));
+  await page.setViewport(viewport);
+  await page.goto(url);
+  await page.waitForSelector('body[data-state="ready"]');
+  return page;
+}

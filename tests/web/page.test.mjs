@@ -1,0 +1,357 @@
+// The web page in a real browser (SAVTOOLS_BROWSER: chromium or firefox),
+// as a user has it: the single-file page opened from a file:// address,
+// and the split page from a web server.  Every conversion is compared
+// byte for byte, with its message, against the native programs run on
+// the same inputs.
+//
+// Environment: SAVTOOLS_BROWSER, SAVTOOLS_PAGE (the single-file page),
+// SAVTOOLS_SITE (the split page's folder), LOG2IMG and IMG2LOG (the
+// native programs, with SAVTOOLS_RUNNER words before them if set), and
+// SAVTOOLS_SCREENSHOTS (where the map's pictures go).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { launch, openPage, serve } from './browser.mjs';
+
+const env = process.env;
+const browserName = env.SAVTOOLS_BROWSER;
+const pageUrl = pathToFileURL(env.SAVTOOLS_PAGE).href;
+const runner = (env.SAVTOOLS_RUNNER || '').split(';').filter(Boolean);
+
+const SECTOR = 512;
+const SECTORS = 1440;
+const DISK = SECTORS * SECTOR;
+
+// ---- inputs, built here ----
+
+// Bytes that differ in every sector and in every pass (SEED).
+function pattern(length, seed) {
+  const bytes = Buffer.alloc(length);
+  for (let i = 0; i < length; ++i) bytes[i] = (i * 7 + Math.floor(i / SECTOR) * 13 + seed) & 0xff;
+  return bytes;
+}
+
+function record(sector, seed) {
+  const header = Buffer.alloc(4);
+  header.writeUInt32LE(sector);
+  return Buffer.concat([header, pattern(SECTOR, seed)]);
+}
+
+const records = (sectors) => Buffer.concat(sectors.map((s, i) => record(s, i + 1)));
+
+// The counts that the map must draw, from the records as built.
+function countsOf(sav) {
+  const counts = new Array(SECTORS).fill(0);
+  for (let at = 0; at + 516 <= sav.length; at += 516) {
+    const sector = sav.readUInt32LE(at);
+    if (sector < SECTORS) ++counts[sector];
+  }
+  return counts;
+}
+
+// ---- the native programs ----
+
+const scratch = mkdtempSync(join(tmpdir(), 'savtools-web-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// Runs PROGRAM on copies of the inputs; gives its status, its stderr and
+// the bytes of its output file (null when it made none).
+function native(program, input, output, inputName, outputName) {
+  const dir = mkdtempSync(join(scratch, 'native-'));
+  const inPath = join(dir, inputName);
+  const outPath = join(dir, outputName);
+  writeFileSync(inPath, input);
+  if (output) writeFileSync(outPath, output);
+  const command = [...runner, program, inPath, outPath];
+  const run = spawnSync(command[0], command.slice(1), { encoding: 'buffer' });
+  let bytes = null;
+  try { bytes = readFileSync(outPath); } catch { /* none made */ }
+  return { status: run.status, stderr: run.stderr.toString(), stdout: run.stdout.length, bytes };
+}
+
+// ---- the page ----
+
+// Gives the page its files: picked in the file inputs, or dropped on it.
+async function giveFiles(page, files, how) {
+  const dir = mkdtempSync(join(scratch, 'given-'));
+  if (how === 'pick') {
+    for (const { name, bytes, input } of files) {
+      const path = join(dir, name);
+      writeFileSync(path, bytes);
+      const element = await page.$(input);
+      await element.uploadFile(path);
+      await page.waitForSelector('body[data-state="ready"]');
+    }
+    return;
+  }
+  await page.evaluate((dropped) => {
+    const list = new DataTransfer();
+    for (const { name, base64 } of dropped) {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      list.items.add(new File([bytes], name));
+    }
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: list, bubbles: true, cancelable: true }));
+  }, files.map(({ name, bytes }) => ({ name, base64: bytes.toString('base64') })));
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// Clicks BUTTON and gives what the page then shows and offers.
+async function convert(page, button) {
+  await page.waitForSelector(`${button}:not([disabled])`);
+  await page.click(button);
+  await page.waitForSelector('body[data-state="ready"]');
+  return page.evaluate(async () => {
+    const link = document.querySelector('a#result');
+    const shown = {
+      message: document.querySelector('#message').textContent,
+      explanation: document.querySelector('#explanation').textContent,
+      href: link.getAttribute('href'),
+      download: link.getAttribute('download'),
+      base64: null,
+    };
+    if (shown.href) {
+      const bytes = new Uint8Array(await (await fetch(shown.href)).arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      }
+      shown.base64 = btoa(binary);
+    }
+    return shown;
+  });
+}
+
+// What the page did must be what the program did: the same bytes on
+// success, the same message and nothing offered on failure.
+function assertSameAsProgram(shown, program, name) {
+  assert.equal(program.stdout, 0, 'the program wrote to stdout');
+  if (program.status === 0) {
+    assert.equal(shown.message, '');
+    assert.equal(shown.download, name);
+    assert.ok(Buffer.from(shown.base64, 'base64').equals(program.bytes), 'bytes differ');
+  } else {
+    assert.equal(`${shown.message}\n`, program.stderr);
+    assert.equal(shown.href, null, 'a failed conversion offers a download');
+    assert.notEqual(shown.explanation, '');
+  }
+}
+
+let browser;
+const requests = [];
+before(async () => { browser = await launch(browserName); });
+after(async () => { if (browser) await browser.close(); });
+
+async function freshPage(url = pageUrl, viewport) {
+  return openPage(browser, url, viewport, (request) => requests.push(request));
+}
+
+const disk = pattern(DISK, 0);
+
+// One row per case: the sav file, the image, and what the program does.
+const applyCases = [
+  { name: 'records out of order and repeated', sav: records([5, 2, 1439, 5, 0]), dsk: disk },
+  { name: 'a record past the end of the image', sav: records([3, 2000]), dsk: disk },
+  { name: 'one stray byte', sav: Buffer.concat([records([1, 7]), Buffer.from([9])]), dsk: disk },
+  { name: 'three stray bytes', sav: Buffer.concat([records([8]), Buffer.from([1, 2, 3])]), dsk: disk },
+  { name: 'a record cut short', sav: records([4, 6, 9]).subarray(0, 516 * 2 + 104), dsk: disk },
+  { name: 'an empty sav file', sav: Buffer.alloc(0), dsk: disk },
+  { name: 'an empty image', sav: records([0, 2]), dsk: Buffer.alloc(0) },
+];
+
+describe(`log2img in ${browserName}, files picked`, () => {
+  for (const c of applyCases) {
+    test(c.name, async () => {
+      const program = native(env.LOG2IMG, c.sav, c.dsk, 'in.sav', 'disk.dsk');
+      const page = await freshPage();
+      await giveFiles(page, [
+        { name: 'in.sav', bytes: c.sav, input: 'input#sav-file' },
+        { name: 'disk.dsk', bytes: c.dsk, input: 'input#dsk-file' },
+      ], 'pick');
+      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.dsk');
+      await page.close();
+    });
+  }
+});
+
+describe(`a result too large for the page in ${browserName}`, () => {
+  test('is refused in words before any work, pointing to the programs', async () => {
+    // Sector 4,194,304 starts 2 GiB into the image.
+    const sav = records([1, 4194304]);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'far.sav', bytes: sav }, { name: 'disk.dsk', bytes: disk }], 'drop');
+    const shown = await convert(page, 'button#apply');
+    assert.equal(shown.message, '', 'no message of a program: none ran');
+    assert.equal(shown.href, null);
+    assert.match(shown.explanation, /2,147,484,160 bytes long.*log2img program/);
+    await page.close();
+  });
+});
+
+const captureCases = [
+  { name: 'an image of exactly 720 KB', dsk: disk },
+  { name: 'a longer image', dsk: Buffer.concat([disk, pattern(DISK, 99)]) },
+  { name: 'an image one sector short', dsk: disk.subarray(0, DISK - SECTOR) },
+  { name: 'a short image', dsk: disk.subarray(0, 1000) },
+  { name: 'an empty image', dsk: Buffer.alloc(0) },
+];
+
+describe(`img2log in ${browserName}, files picked`, () => {
+  for (const c of captureCases) {
+    test(c.name, async () => {
+      const program = native(env.IMG2LOG, c.dsk, null, 'game.dsk', 'game.sav');
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'game.dsk', bytes: c.dsk, input: 'input#dsk-file' }], 'pick');
+      assertSameAsProgram(await convert(page, 'button#capture'), program, 'game.sav');
+      await page.close();
+    });
+  }
+});
+
+describe(`files dropped on the page in ${browserName}`, () => {
+  test('a .sav name goes to the sav file, any other to the image', async () => {
+    const sav = records([10, 1500, 10]);
+    const program = native(env.LOG2IMG, sav, disk, 'LOG.SAV', 'disk.img');
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'LOG.SAV', bytes: sav }, { name: 'disk.img', bytes: disk }], 'drop');
+    const chosen = await page.evaluate(() => [
+      document.querySelector('#sav-file').files[0].name,
+      document.querySelector('#dsk-file').files[0].name,
+    ]);
+    assert.deepEqual(chosen, ['LOG.SAV', 'disk.img']);
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.img');
+    const captured = native(env.IMG2LOG, disk, null, 'disk.img', 'disk.sav');
+    assertSameAsProgram(await convert(page, 'button#capture'), captured, 'disk.sav');
+    await page.close();
+  });
+});
+
+describe(`the page from a web server in ${browserName}`, () => {
+  test('the split page fetches its module, whatever the MIME type', async () => {
+    const server = await serve(env.SAVTOOLS_SITE);
+    try {
+      const sav = records([1, 2, 3]);
+      const program = native(env.LOG2IMG, sav, disk, 'in.sav', 'disk.dsk');
+      const page = await freshPage(server.url);
+      await giveFiles(page, [{ name: 'in.sav', bytes: sav }, { name: 'disk.dsk', bytes: disk }], 'drop');
+      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.dsk');
+      const own = requests.filter((url) => url.startsWith(server.url)).map((url) => url.slice(server.url.length));
+      assert.deepEqual([...new Set(own)].sort(), ['', 'savtools.js', 'savtools.wasm']);
+      await page.close();
+    } finally {
+      server.close();
+    }
+  });
+});
+
+describe(`the split page opened from a folder in ${browserName}`, () => {
+  // Chromium lets no file:// page fetch its neighbours; Firefox does.
+  test('works, or says to open the single-file page', async () => {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(join(env.SAVTOOLS_SITE, 'index.html')).href);
+    await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
+    const [state, explanation] = await page.evaluate(
+      () => [document.body.dataset.state, document.querySelector('#explanation').textContent]);
+    if (state === 'failed') assert.match(explanation, /use savtools\.html, the single-file page/);
+    await page.close();
+  });
+});
+
+describe(`the sector map in ${browserName}`, () => {
+  // Sectors written 0, 1, 2 and 3+ times, some past the disk.
+  const sectors = [0, 1, 1, 17, 17, 17, 18, 719, 1439, 1439, 1440, 5000, 17, 700];
+  const sav = records(sectors);
+  const expected = countsOf(sav);
+  const distinct = new Set(sectors).size;
+  const pictures = env.SAVTOOLS_SCREENSHOTS;
+
+  for (const [view, viewport] of [
+    ['desktop', { width: 1280, height: 900 }],
+    ['phone', { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
+  ]) {
+    test(`counts drawn and the picture on a ${view}`, async () => {
+      const page = await freshPage(pageUrl, viewport);
+      await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+      const drawn = await page.$eval('#sector-map', (map) => map.dataset.counts);
+      assert.deepEqual(drawn.split(',').map(Number), expected);
+      const summary = await page.$eval('#summary', (p) => p.textContent);
+      assert.ok(summary.startsWith(`14 records write ${distinct} distinct sectors. ` +
+                                   '2 records fall past sector 1439'), summary);
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
+      if (pictures) {
+        // With the outcome of a conversion shown above the map.
+        await giveFiles(page, [{ name: 'disk.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+        await convert(page, 'button#apply');
+        mkdirSync(pictures, { recursive: true });
+        await page.screenshot({ path: join(pictures, `${browserName}-${view}.png`), fullPage: true });
+      }
+      await page.close();
+    });
+  }
+
+  // 200% zoom of a 1280 px window is a 640 px wide page in CSS pixels.
+  test('no sideways scrolling at 200% zoom or 320 px', async () => {
+    for (const width of [640, 320]) {
+      const page = await freshPage(pageUrl, { width, height: 800 });
+      await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width} px`);
+      await page.close();
+    }
+  });
+
+  test('by keyboard alone: every control has a name, the map tells each sector', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+    const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, button')]
+      .filter((c) => (c.labels ? c.labels.length === 0 : true) && !c.textContent.trim())
+      .map((c) => c.id));
+    assert.deepEqual(unnamed, []);
+    // Tab to the map: the inputs, the one enabled button, then the map.
+    const stops = [];
+    for (let i = 0; i < 8 && !stops.includes('sector 0'); ++i) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => {
+        const e = document.activeElement;
+        return e.dataset.sector !== undefined ? `sector ${e.dataset.sector}` : e.id;
+      }));
+    }
+    assert.deepEqual(stops.filter((s) => s !== ''), ['sav-file', 'dsk-file', 'sector 0']);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    const detail = await page.$eval('#sector-detail', (p) => p.textContent);
+    assert.equal(detail, 'Sector 19: track 1, side 0, sector 2; not written');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await page.$eval('#sector-detail', (p) => p.textContent),
+                 'Sector 18: track 1, side 0, sector 1; written by 1 record');
+    await page.close();
+  });
+});
+
+describe(`what the page asks of the network in ${browserName}`, () => {
+  test('the module imports nothing', async () => {
+    const page = await freshPage();
+    const imports = await page.evaluate(async () => {
+      const text = document.getElementById('savtools-module').textContent;
+      const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      return WebAssembly.Module.imports(await WebAssembly.compile(bytes)).length;
+    });
+    assert.equal(imports, 0);
+    await page.close();
+  });
+
+  test('no request leaves the page\'s own files', () => {
+    const server = /^http:\/\/127\.0\.0\.1:\d+\/(|savtools\.js|savtools\.wasm)$/;
+    const foreign = requests.filter((url) => url !== pageUrl && !url.startsWith('blob:') &&
+                                             !url.startsWith('data:') && !server.test(url));
+    assert.deepEqual(foreign, []);
+    // Firefox reports no request for a file:// address; the server's are
+    // seen by both browsers, so the watch itself works.
+    assert.ok(requests.some((url) => server.test(url)), 'no request seen at all');
+  });
+});
+

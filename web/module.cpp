@@ -1,0 +1,83 @@
+// What the page calls: its two files go in as memory files, and the
+// conversions are the programs' own routines, run on those files.  Sizes
+// and addresses cross as 32-bit values (the module's memory is 32-bit);
+// an image length, which a sector far out can push past that, crosses as
+// a double, exact to 2^53.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "apply_sav_file.hpp"
+#include "make_sav_file.hpp"
+#include "sav_survey.hpp"
+#include "savtools/memory_files.hpp"
+
+#define SAVTOOLS_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// The paths the conversions are given; any two names would do.
+constexpr const char* SAV_PATH = "disk.sav";
+constexpr const char* DSK_PATH = "disk.dsk";
+
+enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1 };
+
+const char* path_of(std::uint32_t file) { return file == sav_file ? SAV_PATH : DSK_PATH; }
+
+savtools::SavSurvey survey;
+
+}  // namespace
+
+// Room for a file of SIZE bytes that may grow to CAPACITY; its address
+// for the page to fill, or 0 when the memory cannot be had.
+SAVTOOLS_EXPORT(savtools_create_file)
+std::byte* create_file(std::uint32_t file, std::uint32_t size, std::uint32_t capacity) {
+  return savtools::create_memory_file(path_of(file), size, capacity).data();
+}
+
+SAVTOOLS_EXPORT(savtools_file_data)
+const std::byte* file_data(std::uint32_t file) {
+  return savtools::memory_file_bytes(path_of(file)).data();
+}
+
+SAVTOOLS_EXPORT(savtools_file_size)
+std::uint32_t file_size(std::uint32_t file) {
+  return static_cast<std::uint32_t>(savtools::memory_file_bytes(path_of(file)).size());
+}
+
+SAVTOOLS_EXPORT(savtools_remove_files)
+void remove_files() { savtools::remove_memory_files(); }
+
+// log2img: the sav file applied to the image.  Returns its status.
+SAVTOOLS_EXPORT(savtools_apply)
+int apply() { return savtools::apply_sav_file(SAV_PATH, DSK_PATH); }
+
+// img2log: the image captured into a new sav file.  Returns its status.
+SAVTOOLS_EXPORT(savtools_capture)
+int capture() { return savtools::make_sav_file(DSK_PATH, SAV_PATH); }
+
+// The conversion's message ("Read error.", "Write error."), if it printed one.
+SAVTOOLS_EXPORT(savtools_message)
+const char* message() { return savtools::last_error_line().data(); }
+
+SAVTOOLS_EXPORT(savtools_message_length)
+std::uint32_t message_length() {
+  return static_cast<std::uint32_t>(savtools::last_error_line().size());
+}
+
+// Surveys the sav file in memory; 1 when done, 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_survey)
+int survey_sav_file() {
+  return savtools::survey_sav(savtools::memory_file_bytes(SAV_PATH), survey) ? 1 : 0;
+}
+
+// The 1440 counts of the last survey, then its five totals, as 32-bit
+// words in the order of SavSurvey.
+SAVTOOLS_EXPORT(savtools_survey_result)
+const savtools::SavSurvey* survey_result() { return &survey; }
+
+SAVTOOLS_EXPORT(savtools_image_size_after)
+double image_size_after(double image_size) {
+  return static_cast<double>(
+      savtools::image_size_after(survey, static_cast<std::uint64_t>(image_size)));
+}
