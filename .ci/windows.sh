@@ -43,7 +43,8 @@ cmake --workflow --preset windows
 zip=build/windows/packages/savtools-$version-win64.zip
 [ -f "$zip" ] || die "$zip was not made"
 top=savtools-$version-win64
-expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE" "$top/README.md" "$top/savtools.html")
+expected=("$top/img2log.exe" "$top/log2img.exe" "$top/LICENSE" "$top/README.md" "$top/savtools.html"
+          "$top/docs/windows.md")
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$listed" = "$wanted" ] || die "$zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"

@@ -6,7 +6,8 @@
 # framework, say) stay out of the packages.
 #
 # On Windows there are no manual pages, and the programs, README.md and
-# LICENSE stand side by side at the top, as people unpacking a .zip expect.
+# LICENSE stand side by side at the top, as people unpacking a .zip expect,
+# with the Windows guide in docs/.
 include(GNUInstallDirs)
 
 set(SAVTOOLS_INSTALL_COMPONENT savtools)
@@ -27,6 +28,9 @@ endif()
 # about to create, for the uninstall to remove; a folder left out here is
 # left behind by the uninstall.
 set(savtools_install_dirs ${savtools_bin_dir} ${savtools_doc_dir} ${savtools_man_dir})
+if(WIN32)
+  list(APPEND savtools_install_dirs docs)
+endif()
 if(SAVTOOLS_WEB_PAGE_DIR)
   list(APPEND savtools_install_dirs ${savtools_page_dir})
 endif()
@@ -87,6 +91,13 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${savtools_doc_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+# The README sends Windows users to docs/windows.md: the .zip holds it
+# where that link finds it.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md
+    DESTINATION docs
+    COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
+endif()
 
 # The single-file web page (web-page.cmake), where it is built: opened
 # in any browser, it runs both conversions.  Beside the programs on
