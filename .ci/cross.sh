@@ -87,7 +87,7 @@ check_packages() {
   depends=$(sed -n 's/^Depends: //p' <<<"$fields")
   # The target's own libc, by plain name: no cross package, no
   # architecture qualifier.
-  grep -qE '(^|, )libc6 \(>= [0-9.]+\)(,|$)' <<<"$depends" || die "Depends does not name libc6: $depends"
+  check_depends "$deb"
   ! grep -qE ':|-cross' <<<"$depends" || die "Depends names a cross package or an architecture: $depends"
 
   check_package_files "$deb" "$tgz"

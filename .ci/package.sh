@@ -50,7 +50,7 @@ step "package contents"
 fields=$(dpkg-deb -f "$deb" Package Version Section Depends Maintainer)
 echo "$fields"
 grep -qx 'Section: utils' <<<"$fields" || die "Section is not utils"
-grep -q '^Depends: .*libc6' <<<"$fields" || die "Depends does not name libc6"
+check_depends "$deb"
 check_package_files "$deb" "$tgz"
 
 step "lintian"

@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "error_line.hpp"
@@ -103,21 +103,38 @@ struct Backing {
 // These lookups read the system's description of a device, never an
 // operand, so they go straight to the system: a failure only ends the
 // chain where it stands.
-std::string sysfs_path(dev_t device, std::string_view entry) {
-  return "/sys/dev/block/" + std::to_string(major(device)) + ":" +
-         std::to_string(minor(device)) + "/" + std::string(entry);
+// A sysfs path, or the one line of a sysfs entry: a string in a fixed
+// buffer, so that following a device allocates nothing.
+struct SysfsText {
+  std::array<char, 4097> chars{};  // a path at most: sysfs gives one page
+  std::size_t length = 0;
+  [[nodiscard]] const char* c_str() const { return chars.data(); }
+  [[nodiscard]] std::string_view view() const { return {chars.data(), length}; }
+};
+
+SysfsText sysfs_path(dev_t device, const char* entry) {
+  SysfsText path;
+  const int written = std::snprintf(path.chars.data(), path.chars.size(), "/sys/dev/block/%u:%u/%s",
+                                    static_cast<unsigned int>(major(device)),
+                                    static_cast<unsigned int>(minor(device)), entry);
+  // Far shorter than the buffer; a failure leaves an empty path, which
+  // names nothing.
+  if (written > 0) path.length = static_cast<std::size_t>(written);
+  return path;
 }
 
 // A one-line sysfs entry, without its line end.
-std::optional<std::string> read_sysfs(const std::string& path) {
+std::optional<SysfsText> read_sysfs(const SysfsText& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::array<char, 4096> buffer{};  // a path, at most: sysfs gives one page
-  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  SysfsText text;
+  const ssize_t got = ::read(fd, text.chars.data(), text.chars.size() - 1);
   // Deliberately unchecked: nothing was written through it.
   (void)::close(fd);
-  if (got <= 0 || buffer[static_cast<std::size_t>(got) - 1] != '\n') return std::nullopt;
-  return std::string(buffer.data(), static_cast<std::size_t>(got) - 1);
+  if (got <= 0 || text.chars[static_cast<std::size_t>(got) - 1] != '\n') return std::nullopt;
+  text.length = static_cast<std::size_t>(got) - 1;
+  text.chars[text.length] = '\0';
+  return text;
 }
 
 // "MAJOR:MINOR", as sysfs writes a device number.
@@ -135,16 +152,16 @@ std::optional<dev_t> parse_device(std::string_view text) {
 // A partition's folder holds a `partition` entry and stands in its disk's.
 std::optional<dev_t> whole_disk_of(dev_t device) {
   if (::access(sysfs_path(device, "partition").c_str(), F_OK) != 0) return std::nullopt;
-  const std::optional<std::string> disk = read_sysfs(sysfs_path(device, "../dev"));
-  return disk ? parse_device(*disk) : std::nullopt;
+  const std::optional<SysfsText> disk = read_sysfs(sysfs_path(device, "../dev"));
+  return disk ? parse_device(disk->view()) : std::nullopt;
 }
 
 // The backing file as sysfs names it, looked up by that name.  The name
 // follows renames; a file deleted since is named with a mark, and is not
 // looked up.
 std::optional<struct stat> backing_by_name(dev_t device) {
-  const std::optional<std::string> path = read_sysfs(sysfs_path(device, "loop/backing_file"));
-  if (!path || path->ends_with(" (deleted)")) return std::nullopt;
+  const std::optional<SysfsText> path = read_sysfs(sysfs_path(device, "loop/backing_file"));
+  if (!path || path->view().ends_with(" (deleted)")) return std::nullopt;
   struct stat status {};
   if (::stat(path->c_str(), &status) != 0) return std::nullopt;
   return status;
