@@ -14,20 +14,14 @@
 # (status 77), saying why on standard output and in the file
 # $SAVTOOLS_SKIP_NOTE, if set, for ctest to show.
 set -eu
+. "$(dirname "$0")/../tests/scripts/common.sh"
 
 fat12_required=no
 if [ "${1:-}" = --fat12 ]; then
   fat12_required=yes
   shift
 fi
-if [ $# -ge 2 ]; then
-  log2img=$1 img2log=$2
-  shift 2
-  runner=$*  # split into its words again where it is used
-else
-  build=$(cd "${1:-build/release}" && pwd)
-  log2img=$build/log2img/log2img img2log=$build/img2log/img2log runner=
-fi
+take_programs "$@"
 
 # The script works in a folder of its own: a relative path to a program
 # is taken from here.
@@ -41,14 +35,6 @@ absolute() {
 log2img=$(absolute "$log2img")
 img2log=$(absolute "$img2log")
 
-skip() {
-  echo "skipped: $1"
-  if [ -n "${SAVTOOLS_SKIP_NOTE:-}" ]; then
-    mkdir -p "$(dirname "$SAVTOOLS_SKIP_NOTE")"
-    echo "$1" > "$SAVTOOLS_SKIP_NOTE"
-  fi
-  exit 77
-}
 fail() { echo "round trip FAILED: $*" >&2; exit 1; }
 
 fat12=no

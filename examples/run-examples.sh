@@ -26,23 +26,9 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 documents="README.md man/log2img.1 man/img2log.1"
 
-if [ $# -ge 2 ]; then
-  log2img=$1 img2log=$2
-  shift 2
-  runner=$*  # split into its words again where it is used
-else
-  build=$(cd "${1:-build/release}" && pwd)
-  log2img=$build/log2img/log2img img2log=$build/img2log/img2log runner=
-fi
+. "$here/tests/scripts/common.sh"
+take_programs "$@"
 
-skip() {
-  echo "skipped: $1"
-  if [ -n "${SAVTOOLS_SKIP_NOTE:-}" ]; then
-    mkdir -p "$(dirname "$SAVTOOLS_SKIP_NOTE")"
-    echo "$1" > "$SAVTOOLS_SKIP_NOTE"
-  fi
-  exit 77
-}
 case $log2img in
   *.exe) skip "the examples are POSIX shell sessions; the Windows programs are tested by the program tests" ;;
 esac

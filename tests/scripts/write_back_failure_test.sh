@@ -18,18 +18,11 @@
 # Any operands after the two programs are a command that runs them
 # (qemu-user and its options, for another processor's programs).
 set -eu
+. "$(dirname "$0")/common.sh"
 log2img=$1
 img2log=$2
 shift 2
 
-skip() {
-  echo "skipped: $*"
-  if [ -n "${SAVTOOLS_SKIP_NOTE:-}" ]; then
-    mkdir -p "$(dirname "$SAVTOOLS_SKIP_NOTE")"
-    echo "$*" > "$SAVTOOLS_SKIP_NOTE"
-  fi
-  exit 77
-}
 fail() { echo "FAIL: $*"; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs and attach a loop device"

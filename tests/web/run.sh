@@ -8,15 +8,7 @@
 set -eu
 browser=$1
 here=$(cd "$(dirname "$0")" && pwd)
-
-skip() {
-  echo "skipped: $*"
-  if [ -n "${SAVTOOLS_SKIP_NOTE:-}" ]; then
-    mkdir -p "$(dirname "$SAVTOOLS_SKIP_NOTE")"
-    echo "$*" > "$SAVTOOLS_SKIP_NOTE"
-  fi
-  exit 77
-}
+. "$here/../scripts/common.sh"
 
 [ -n "${SAVTOOLS_PAGE_DIR:-}" ] || skip "the web page was not built: ${SAVTOOLS_PAGE_MISSING:-}"
 command -v node >/dev/null || skip "no node (Debian package nodejs)"
