@@ -318,7 +318,7 @@
     if (s.pastDisk > 0) {
       parts.push(`${plural(s.pastDisk, 'record falls', 'records fall')} past sector 1439, ` +
         `outside the map; the largest sector is ${number(s.largest)}, so log2img makes the ` +
-        `image at least ${plural((s.largest + 1) * 512, 'byte', 'bytes')} long.`);
+        `image at least ${plural(wasm.savtools_image_size_after(0), 'byte', 'bytes')} long.`);
     } else {
       parts.push('None falls past sector 1439.');
     }
