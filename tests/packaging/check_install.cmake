@@ -75,6 +75,20 @@ install_into(${fresh})
 install_into(${fresh})
 uninstall_leaving_nothing(${fresh} "installing twice and uninstalling")
 
+# The record of an install that has been undone says nothing about the
+# next one: a bin made by the user after it (as for ~/.local/bin) stays,
+# and so does the prefix that holds it.
+install_into(${fresh})
+uninstall()
+file(MAKE_DIRECTORY ${fresh}/bin)
+install_into(${fresh})
+uninstall()
+paths_under(${fresh} left)
+if(NOT IS_DIRECTORY ${fresh} OR NOT left STREQUAL "bin")
+  message(FATAL_ERROR "left after uninstalling from a prefix whose bin the user made: "
+    "${fresh} ${left}")
+endif()
+
 # A prefix whose bin folder is shared with another program: that stays,
 # and everything else goes.
 set(shared ${PREFIX}/shared)
