@@ -2,6 +2,8 @@
 # MANIFEST lists, then the folders that CREATED_DIRS lists as made by the
 # install (see record-created-dirs.cmake), once they are empty.  Folders
 # that were there before, such as a bin shared with other programs, stay.
+# The record of folders goes with the install it describes: a folder made
+# after this uninstall is not the install's, whatever its name.
 #   cmake -DMANIFEST=build/release/install_manifest.txt
 #         -DCREATED_DIRS=build/release/install_created_dirs.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
@@ -36,3 +38,10 @@ foreach(dir IN LISTS created)
     message(STATUS "Keeping ${dir}: it holds other files")
   endif()
 endforeach()
+
+if(EXISTS "${CREATED_DIRS}")
+  file(REMOVE "${CREATED_DIRS}")
+  if(EXISTS "${CREATED_DIRS}")
+    message(FATAL_ERROR "Cannot remove ${CREATED_DIRS}")
+  endif()
+endif()

@@ -2,7 +2,7 @@
 # Runs the examples of README.md and of the manual pages as what they are,
 # transcripts of a console, and fails where a command's output or status
 # is not the one shown.  An example is a ```console block of the README or
-# a .EX block in a manual page's EXAMPLES: a line "$ COMMAND" is a command,
+# a .EX block of a manual page: a line "$ COMMAND" is a command,
 # a line "> MORE" right after it continues the command, and every other
 # line is what the command prints (standard output and standard error
 # together).  Every command must end with status 0; a failing program shows
@@ -107,9 +107,8 @@ extract() {
       if (inside) print "L " $0
       next
     }
-    /^\.SH/ { examples = ($0 ~ /^\.SH +"?EXAMPLES"?[ \t]*$/) }
-    examples && /^\.EX/ { inside = 1; print "B " NR; next }
-    examples && /^\.EE/ { inside = 0; print "E"; next }
+    /^\.EX/ { inside = 1; print "B " NR; next }
+    /^\.EE/ { inside = 0; print "E"; next }
     inside && /^[.\047]/ { fail("a request inside an example") }
     inside { print "L " unescape($0) }
   ' "$here/$1"

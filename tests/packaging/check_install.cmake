@@ -75,6 +75,34 @@ install_into(${fresh})
 install_into(${fresh})
 uninstall_leaving_nothing(${fresh} "installing twice and uninstalling")
 
+# The record of an install that has been undone says nothing about what
+# comes after it: a bin made by the user then (as for ~/.local/bin) stays,
+# and so does the prefix that holds it, through an uninstall run again, the
+# next install and its uninstall, and an install whose files were removed
+# by hand rather than by the uninstall.
+function(check_user_bin_stays prefix what)
+  paths_under(${prefix} left)
+  if(NOT IS_DIRECTORY ${prefix} OR NOT left STREQUAL "bin")
+    message(FATAL_ERROR "left after ${what} in a prefix whose bin the user made: "
+      "${prefix} ${left}")
+  endif()
+endfunction()
+install_into(${fresh})
+uninstall()
+file(MAKE_DIRECTORY ${fresh}/bin)
+uninstall()
+check_user_bin_stays(${fresh} "uninstalling again")
+install_into(${fresh})
+uninstall()
+check_user_bin_stays(${fresh} "installing again and uninstalling")
+file(REMOVE_RECURSE ${fresh})
+install_into(${fresh})
+file(REMOVE_RECURSE ${fresh})
+file(MAKE_DIRECTORY ${fresh}/bin)
+install_into(${fresh})
+uninstall()
+check_user_bin_stays(${fresh} "removing an install by hand, installing and uninstalling")
+
 # A prefix whose bin folder is shared with another program: that stays,
 # and everything else goes.
 set(shared ${PREFIX}/shared)

@@ -23,7 +23,10 @@ export async function launch(name) {
                '--disable-sync', '--no-first-run', '--disable-quic', '--disable-gpu',
                `--user-data-dir=${profile}`],
       }
-    : { browser: 'firefox', executablePath: BROWSERS.firefox, userDataDir: profile };
+    // No default viewport: puppeteer would set it on every new page with
+    // a command that Firefox ESR 140 lacks (see setViewport below).
+    : { browser: 'firefox', executablePath: BROWSERS.firefox, userDataDir: profile,
+        defaultViewport: null };
   const browser = await puppeteer.launch({ headless: true, ...options });
   const close = browser.close.bind(browser);
   browser.close = async () => {
@@ -58,8 +61,31 @@ export async function serve(dir) {
 export async function openPage(browser, url, viewport = { width: 1280, height: 900 }, onRequest) {
   const page = await browser.newPage();
   if (onRequest) page.on('request', (request) => onRequest(request.url()));
-  await page.setViewport(viewport);
+  await setViewport(page, viewport);
   await page.goto(url);
   await page.waitForSelector('body[data-state="ready"]');
   return page;
+}
+
+// Firefox is given its viewport by the WebDriver BiDi commands that size
+// it, not by page.setViewport(): that also overrides the screen
+// orientation, a command Firefox ESR 140 does not know ("unknown command
+// emulation.setScreenOrientationOverride"), and nothing on the page
+// depends on the orientation.  Touch is emulated where the browser can;
+// the page is loaded afterwards, so no reload is needed for it.
+async function setViewport(page, viewport) {
+  if (page.browser().protocol !== 'webDriverBiDi') {
+    await page.setViewport(viewport);
+    return;
+  }
+  const context = page.mainFrame().browsingContext;
+  await context.setViewport({
+    viewport: { width: viewport.width, height: viewport.height },
+    devicePixelRatio: viewport.deviceScaleFactor ?? null,
+  });
+  if (viewport.hasTouch) {
+    await context.setTouchOverride(1).catch((error) => {
+      if (!/unknown command|unsupported operation/.test(error.message)) throw error;
+    });
+  }
 }
