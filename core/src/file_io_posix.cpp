@@ -7,8 +7,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -17,6 +15,7 @@
 #include <string_view>
 
 #include "error_line.hpp"
+#include "read_back.hpp"
 #include "posix_calls.hpp"
 #include "savtools/file_io.hpp"
 
@@ -119,27 +118,13 @@ std::optional<std::uint64_t> length_of(File file) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-// Opened without waiting, in case the name has come to mean a FIFO; read
-// in small pieces, since this is rare and the bytes are compared once.
+// Opened without waiting, in case the name has come to mean a FIFO.
 std::optional<bool> starts_with(const char* path, File file, std::span<const std::byte> bytes) {
   File back;
   back.handle = sys::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (back.handle < 0) return std::nullopt;
-  std::optional<bool> same;
-  if (one_file(back, file)) {
-    same = true;
-    std::array<std::byte, 4096> piece;
-    while (*same && !bytes.empty()) {
-      const std::size_t size = std::min(piece.size(), bytes.size());
-      const ReadResult got = read_fully(back, std::span(piece).first(size));
-      if (got.failed) {
-        same.reset();
-        break;
-      }
-      same = got.count == size && std::ranges::equal(std::span(piece).first(size), bytes.first(size));
-      bytes = bytes.subspan(size);
-    }
-  }
+  const std::optional<bool> same =
+      one_file(back, file) ? reads_as(back, bytes) : std::optional<bool>{};
   close_unwritten(back);
   return same;
 }
