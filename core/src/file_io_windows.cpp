@@ -225,14 +225,15 @@ bool one_file(File a, File b) {
   return !first || !second || same_identity(*first, *second);
 }
 
-// A disk file whose size cannot be read (a volume, say) is read until it
-// ends, like a pipe.
+// A folder, or a disk file whose attributes cannot be read (a volume,
+// say), has no length to stop at: it is read until it ends or fails.
 std::optional<std::uint64_t> length_of(File file) {
   const std::optional<DWORD> type = file_type(native(file));
   if (!type) return std::nullopt;
-  LARGE_INTEGER size{};
-  if (*type != FILE_TYPE_DISK || !GetFileSizeEx(native(file), &size)) return STREAM_LENGTH;
-  return static_cast<std::uint64_t>(size.QuadPart);
+  if (*type != FILE_TYPE_DISK) return STREAM_LENGTH;
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = identity_of(native(file));
+  if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return STREAM_LENGTH;
+  return (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow;
 }
 
 std::optional<bool> starts_with(const char* path, File file, std::span<const std::byte> bytes) {
