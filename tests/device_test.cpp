@@ -412,10 +412,11 @@ TEST_F(DeviceTest, ASavFileNamedTwiceThroughALayerEndsWhereItEndedWhenOpened) {
     RunOptions bounded;
     bounded.time_limit = std::chrono::seconds(60);
     expect_run(run(log2img_path(), {"merged/x.sav", "lower/x.sav"}, bounded), 0, "");
+    const fs::path both = file("lower/x.sav");
     const std::uint64_t far = std::uint64_t{FAR_SECTOR} * 512;
-    EXPECT_EQ(fs::file_size(file("lower/x.sav")), far + 512);
-    EXPECT_TRUE(read_bytes_at(file("lower/x.sav"), far, 512) == sector_of(7));
-    EXPECT_TRUE(read_bytes_at(file("lower/x.sav"), 299 * 512, 512) == sector_of(299));
+    EXPECT_EQ(fs::file_size(both), far + 512);
+    EXPECT_TRUE(read_bytes_at(both, far, 512) == sector_of(7));
+    EXPECT_TRUE(read_bytes_at(both, std::uint64_t{299} * 512, 512) == sector_of(299));
   }
 }
 
