@@ -43,7 +43,8 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
 // The image's first 720 KB survive in the sav file written over it, but
 // emptying it would lose whatever lies past them.  It may be the image
 // when both are regular files of one length, longer than what was read,
-// unless the sav file, read back, starts otherwise.
+// unless the sav file, read back, starts otherwise; and whenever any of
+// that cannot be told.
 bool may_be_a_longer_image(const OpenFiles& files, const char* sav_path,
                            std::span<const std::byte> read) {
   const std::optional<std::uint64_t> image = length_of(files.input);

@@ -270,6 +270,22 @@ TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileIsNeverLostUncaptured) {
   }
 }
 
+// Whatever call fails while img2log tells whether a longer image may be
+// its own sav file, the image is never emptied.
+TEST_F(FaultInjection, ALongerImageGivenAsItsOwnSavFileSurvivesEveryFailingCall) {
+  const Bytes image = image_of(2880, 5);
+  const int points = sweep([&](fault::Plan plan) {
+    write_bytes(dir / "disk.dsk", image);
+    plan.disguise_files = true;
+    const Result outcome = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "disk.dsk");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image) << "the image was not left as it was";
+    return outcome.reached;
+  });
+  EXPECT_GT(points, 10);
+}
+
 // Given as its own image through such a layer, a sav file is read only as
 // far as it reached when it was opened: a record past its end lengthens
 // it, and what that adds is not read as records.
