@@ -82,7 +82,7 @@ void mismatch(const std::string& what) { fail("model mismatch: " + what); }
 Call call_of(std::byte header) {
   switch (std::to_integer<unsigned>(header) & 3U) {
     case 1:
-      return Call::same_file;
+      return Call::one_file;
     case 2:
       return Call::missing_image;
     default:

@@ -71,7 +71,7 @@ using Conversion = int (*)(const char*, const char*);
 
 // How a fuzz input has the routine called: as a user normally would, with
 // one file given twice (by two names), or with the input file missing.
-enum class Call { normal, same_file, missing_image };
+enum class Call { normal, one_file, missing_image };
 
 // From the low two bits of a header byte: 1 is one file twice, 2 a missing
 // image, anything else a normal call.
@@ -88,7 +88,7 @@ RunResult run_captured(const ScratchDir& scratch, Conversion convert,
 template <typename Case>
 struct Checks {
   void (*normal)(const Case&, const ScratchDir&);
-  void (*same_file)(const Case&, const ScratchDir&);
+  void (*one_file)(const Case&, const ScratchDir&);
   void (*missing_image)(const Case&, const ScratchDir&);
 };
 
@@ -101,8 +101,8 @@ void check_case(const Case& made, const Checks<Case>& checks) {
     case Call::normal:
       checks.normal(made, scratch);
       break;
-    case Call::same_file:
-      checks.same_file(made, scratch);
+    case Call::one_file:
+      checks.one_file(made, scratch);
       break;
     case Call::missing_image:
       checks.missing_image(made, scratch);

@@ -110,7 +110,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
 }
 
 // Given the image twice (here by two names), nothing may change.
-void check_same_file(const Case& made, const ScratchDir& scratch) {
+void check_one_file(const Case& made, const ScratchDir& scratch) {
   const std::string image_path = path_in(scratch, "image");
   const std::string alias = path_in(scratch, "alias");
   if (!write_file(image_path, made.image) || ::link(image_path.c_str(), alias.c_str()) != 0) {
@@ -138,7 +138,7 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 void check_input(std::span<const std::byte> input) {
   if (input.size() < HEADER_BYTES) return;
   check_case(make_case(input),
-             Checks<Case>{check_normal_call, check_same_file, check_missing_image});
+             Checks<Case>{check_normal_call, check_one_file, check_missing_image});
 }
 
 }  // namespace savtools::fuzz

@@ -154,7 +154,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
 }
 
 // Given one file twice (here by two names), nothing may change.
-void check_same_file(const Case& made, const ScratchDir& scratch) {
+void check_one_file(const Case& made, const ScratchDir& scratch) {
   const std::string sav_path = path_in(scratch, "sav");
   const std::string alias = path_in(scratch, "alias");
   if (!write_file(sav_path, made.sav) || ::link(sav_path.c_str(), alias.c_str()) != 0) {
@@ -179,7 +179,7 @@ void check_missing_image(const Case& made, const ScratchDir& scratch) {
 void check_input(std::span<const std::byte> input) {
   if (input.size() < HEADER_BYTES) return;
   check_case(make_case(input),
-             Checks<Case>{check_normal_call, check_same_file, check_missing_image});
+             Checks<Case>{check_normal_call, check_one_file, check_missing_image});
 }
 
 }  // namespace savtools::fuzz

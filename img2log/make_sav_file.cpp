@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "savtools/conversion.hpp"
@@ -37,18 +38,36 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
   return buffer.first(sectors * RECORD_SIZE);
 }
 
+// Through a layer that hides that two names are one file (overlayfs,
+// FUSE, a network file system), the sav file may be the image itself.
+// The image's first 720 KB survive in the sav file written over it, but
+// emptying it would lose whatever lies past them.  It may be the image
+// when both are regular files of one length, longer than what was read,
+// unless the sav file, read back, starts otherwise; and whenever any of
+// that cannot be told.
+bool may_be_a_longer_image(const OpenFiles& files, const char* sav_path,
+                           std::span<const std::byte> read) {
+  const std::optional<std::uint64_t> image = length_of(files.input);
+  const std::optional<std::uint64_t> sav = length_of(files.output);
+  if (!image || !sav) return true;
+  if (*image == STREAM_LENGTH || *image != *sav || *image <= read.size()) return false;
+  return starts_with(sav_path, files.output, read).value_or(true);
+}
+
 Outcome capture(const char* dsk_path, const char* sav_path) {
   OpenFiles files;
   const Outcome opened = open_files(dsk_path, sav_path, OpenMode::write, files);
   if (opened != Outcome::done) return opened;
   // The image is read from its start and never positioned, so a pipe
-  // works as the image too.  It is read whole before the sav file is
-  // emptied: should the two names be one file after all, through a layer
-  // that hides it (overlayfs, FUSE, a network file system), the image's
-  // sectors then survive in the sav file written over it.
-  const ReadResult got = read_fully(files.input, std::span(capture_buffer).subspan(IMAGE_START));
+  // works as the image too.  It is read before the sav file is emptied,
+  // which a sav file that may be a longer image is not.
+  const std::span image = std::span(capture_buffer).subspan(IMAGE_START);
+  const ReadResult got = read_fully(files.input, image);
   const std::size_t sectors = got.count / SECTOR_SIZE;
-  if (!truncate_if_regular(files.output)) return close_files(files, Outcome::refused);
+  if (may_be_a_longer_image(files, sav_path, image.first(got.count))) {
+    return close_files(files, Outcome::refused);
+  }
+  if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);
   // The records of the sectors read before a short or failed read are
   // written first, so a write error there is the one reported.
   if (!write_fully(files.output, spread_into_records(sectors))) {

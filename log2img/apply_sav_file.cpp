@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "savtools/conversion.hpp"
 #include "savtools/file_io.hpp"
@@ -25,6 +27,12 @@ struct PendingRun {
   std::size_t length = 0;
   std::array<std::byte, SECTORS_PER_WRITE * SECTOR_SIZE> bytes;
 };
+
+// The blocks of records read and the run of sectors to write.  Static
+// rather than on the stack, which is small on some platforms; the
+// program runs one conversion at a time.
+std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> record_block;
+PendingRun pending_run;
 
 bool write_run(File image, PendingRun& run) {
   if (run.length == 0) return true;
@@ -51,15 +59,25 @@ bool add_to_run(File image, PendingRun& run, const SectorRecord& record) {
 // written first, and a write error there comes first.  1 to 3 bytes after
 // the last whole record are dropped (they cannot hold a sector number); 4
 // or more are a record whose data was cut short.
+// A sav file is the records it holds when it is opened: reading stops at
+// the length it had then.  Named twice through a layer that hides it, it
+// is also the image, which its records lengthen; read on, it would feed
+// itself.  A pipe is read until it ends.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 Outcome apply_records(File sav, File image) {
-  std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> block;
-  PendingRun run;
+  const std::optional<std::uint64_t> length = length_of(sav);
+  if (!length) return Outcome::read_failed;
+  std::uint64_t left = *length;
+  const std::span block(record_block);
+  PendingRun& run = pending_run;
+  run.length = 0;
   for (;;) {
-    const ReadResult got = read_fully(sav, block);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left));
+    const ReadResult got = read_fully(sav, block.first(wanted));
+    left -= got.count;
     const std::size_t whole = got.count / RECORD_SIZE;
     for (std::size_t i = 0; i < whole; ++i) {
-      const auto record = std::span(block).subspan(i * RECORD_SIZE).first<RECORD_SIZE>();
+      const auto record = block.subspan(i * RECORD_SIZE).first<RECORD_SIZE>();
       if (!add_to_run(image, run, parse_record(record))) return Outcome::write_failed;
     }
     if (!got.failed && got.count == block.size()) continue;

@@ -1,11 +1,12 @@
 // Devices named twice: two nodes of one device, a loop device and the file
 // behind it, and block devices stacked on one file (loop devices on loop
 // devices, partitions of loop devices) reach the same bytes, so they are
-// one file too.  Where a layer hides it (overlayfs), the image at least
-// survives in the sav file written over it.
+// one file too.  Where a layer hides it (overlayfs, FUSE), no data that
+// was not captured is lost, and no run goes on without end.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -220,6 +221,41 @@ std::optional<StackedNames> a_loop_on_a_node_of_a_loop(const fs::path& backing,
   return StackedNames{*b, 0, node, 0};
 }
 
+// A hard link of `backing` beside it, made afresh.
+fs::path linked(const fs::path& backing, const fs::path& link) {
+  fs::create_directories(link.parent_path());
+  fs::remove(link);
+  fs::create_hard_link(backing, link);
+  return link;
+}
+
+// The inner loop device's file by a link that is gone by the time the
+// programs run: the kernel then names it nowhere, but the device itself
+// still tells which file it is.
+std::optional<StackedNames> a_loop_on_a_loop_on_a_removed_name(const fs::path& backing,
+                                                               Teardown& teardown,
+                                                               std::string& why_not) {
+  const fs::path link = linked(backing, backing.parent_path() / "removed.dsk");
+  const auto a = attach_loop(link, teardown, why_not);
+  const auto b = a ? attach_loop(*a, teardown, why_not) : std::nullopt;
+  fs::remove(link);
+  if (!b) return std::nullopt;
+  return StackedNames{*b, 0, backing, 0};
+}
+
+// The same, with the name hidden under a mount on its folder.
+std::optional<StackedNames> a_loop_on_a_loop_on_a_covered_name(const fs::path& backing,
+                                                               Teardown& teardown,
+                                                               std::string& why_not) {
+  const fs::path folder = backing.parent_path() / "covered";
+  const fs::path link = linked(backing, folder / "d.dsk");
+  const auto a = attach_loop(link, teardown, why_not);
+  const auto b = a ? attach_loop(*a, teardown, why_not) : std::nullopt;
+  if (!b || !shell("mount -t tmpfs tmpfs \"$0\"", {folder.string()}, why_not)) return std::nullopt;
+  teardown.add({"/bin/sh", "-c", "umount \"$0\"", folder.string()});
+  return StackedNames{*b, 0, backing, 0};
+}
+
 std::optional<StackedNames> a_partition_of_a_loop(const fs::path& backing, Teardown& teardown,
                                                   std::string& why_not) {
   write_bytes(backing, disk_with_partition(read_bytes(backing)));
@@ -239,6 +275,8 @@ TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
       {"a loop device on a loop device", a_loop_on_a_loop},
       {"the same, through another node of the inner device", a_loop_on_a_node_of_a_loop},
       {"a partition of a loop device", a_partition_of_a_loop},
+      {"a loop device on one whose file has lost its name", a_loop_on_a_loop_on_a_removed_name},
+      {"a loop device on one whose file's name is covered", a_loop_on_a_loop_on_a_covered_name},
   };
   const Bytes data = image_and_sav();
   for (const auto& stack : stacks) {
@@ -281,28 +319,105 @@ TEST_F(DeviceTest, TwoNodesOfOneCharacterDeviceAreOneFile) {
   expect_run(run(log2img_path(), {"zero", "/dev/zero"}), 1, "");
 }
 
-// overlayfs gives its files a device and inode of their own, so no
-// comparison can tell that merged/d.dsk is lower/d.dsk.  The image is read
-// whole before the sav file is emptied, so it survives in the sav file.
-TEST_F(DeviceTest, AnImageNamedTwiceThroughOverlayfsSurvivesInTheSavFile) {
-  if (windows_programs()) GTEST_SKIP() << "overlayfs is Linux only";
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting overlayfs needs root";
-  for (const char* folder : {"lower", "upper", "work", "merged"}) fs::create_directory(file(folder));
-  const Bytes image = image_of(1440);
-  put("lower/d.dsk", image);
-  std::string why_not;
-  Teardown teardown;
+// overlayfs and FUSE give their files identities of their own, so no
+// comparison can tell that merged/d.dsk is lower/d.dsk.  Each layer is
+// mounted over the scratch folder's `lower` as `merged`, or gives the
+// reason it cannot be.
+using LayerMount = bool (*)(const fs::path& dir, Teardown&, std::string& why_not);
+
+bool mount_overlayfs(const fs::path& dir, Teardown& teardown, std::string& why_not) {
+  if (::geteuid() != 0) {
+    why_not = "mounting overlayfs needs root";
+    return false;
+  }
+  for (const char* folder : {"upper", "work", "merged"}) fs::create_directories(dir / folder);
   if (!shell("mount -t overlay overlay -o \"lowerdir=$0/lower,upperdir=$0/upper,workdir=$0/work\" "
              "\"$0/merged\"",
-             {dir.path().string()}, why_not)) {
-    GTEST_SKIP() << "cannot mount overlayfs here: " << why_not;
+             {dir.string()}, why_not)) {
+    why_not = "cannot mount overlayfs here: " + why_not;
+    return false;
   }
-  teardown.add({"/bin/sh", "-c", "umount \"$0\"", file("merged").string()});
+  teardown.add({"/bin/sh", "-c", "umount \"$0\"", (dir / "merged").string()});
+  return true;
+}
 
-  expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 0, "");
-  put("rebuilt.dsk", Bytes(IMAGE_BYTES, '\0'));
-  expect_run(run(log2img_path(), {"lower/d.dsk", "rebuilt.dsk"}), 0, "");
-  EXPECT_TRUE(get("rebuilt.dsk") == image) << "the image did not survive in the sav file";
+bool mount_bindfs(const fs::path& dir, Teardown& teardown, std::string& why_not) {
+  if (::geteuid() != 0) {
+    why_not = "mounting a FUSE file system here needs root";
+    return false;
+  }
+  if (!shell("command -v bindfs", {}, why_not)) {
+    why_not = "bindfs (a FUSE file system) is not installed";
+    return false;
+  }
+  fs::create_directories(dir / "merged");
+  if (!shell("bindfs \"$0/lower\" \"$0/merged\"", {dir.string()}, why_not)) {
+    why_not = "cannot mount a FUSE file system here: " + why_not;
+    return false;
+  }
+  teardown.add({"/bin/sh", "-c", "umount \"$0\"", (dir / "merged").string()});
+  return true;
+}
+
+struct Layer {
+  std::string name;
+  LayerMount mount;
+};
+const Layer LAYERS[] = {{"overlayfs", mount_overlayfs}, {"bindfs (FUSE)", mount_bindfs}};
+
+// An image of 720 KB survives in the sav file written over it, which
+// rebuilds it.  A longer one cannot: img2log sees that the sav file is as
+// long as the image and starts with the bytes it read, and leaves it.
+TEST_F(DeviceTest, AnImageNamedTwiceThroughALayerIsNeverLostUncaptured) {
+  if (windows_programs()) GTEST_SKIP() << "overlayfs and FUSE are Linux only";
+  for (const Layer& layer : LAYERS) {
+    for (const std::uint32_t sectors : {1440U, 2880U}) {
+      SCOPED_TRACE(layer.name + ", " + std::to_string(sectors) + " sectors");
+      fs::create_directories(file("lower"));
+      const Bytes image = image_of(sectors);
+      put("lower/d.dsk", image);
+      std::string why_not;
+      Teardown teardown;
+      if (!layer.mount(dir.path(), teardown, why_not)) GTEST_SKIP() << why_not;
+      if (sectors == 1440) {
+        expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 0, "");
+        EXPECT_TRUE(get("lower/d.dsk") == captured_sav(image, 1440));
+        put("rebuilt.dsk", Bytes(IMAGE_BYTES, '\0'));
+        expect_run(run(log2img_path(), {"lower/d.dsk", "rebuilt.dsk"}), 0, "");
+        EXPECT_TRUE(get("rebuilt.dsk") == image) << "the image did not survive in the sav file";
+      } else {
+        expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 1, "");
+        expect_unchanged(file("lower/d.dsk"), image);
+      }
+    }
+  }
+}
+
+// Named twice through a layer, a sav file is also the image it is applied
+// to: a record for a far sector lengthens it, and a reader that went on
+// to its new end would read zeros for hours.  Only the records it held
+// when log2img opened it are read.
+TEST_F(DeviceTest, ASavFileNamedTwiceThroughALayerEndsWhereItEndedWhenOpened) {
+  if (windows_programs()) GTEST_SKIP() << "overlayfs and FUSE are Linux only";
+  constexpr std::uint32_t FAR_SECTOR = 1U << 27;  // 64 GiB in, where a sparse file allows it
+  Bytes sav = record(FAR_SECTOR, sector_of(7));
+  for (std::uint32_t s = 1; s < 300; ++s) sav += record(s, sector_of(s));
+  for (const Layer& layer : LAYERS) {
+    SCOPED_TRACE(layer.name);
+    fs::create_directories(file("lower"));
+    put("lower/x.sav", sav);
+    std::string why_not;
+    Teardown teardown;
+    if (!layer.mount(dir.path(), teardown, why_not)) GTEST_SKIP() << why_not;
+    RunOptions bounded;
+    bounded.time_limit = std::chrono::seconds(60);
+    expect_run(run(log2img_path(), {"merged/x.sav", "lower/x.sav"}, bounded), 0, "");
+    const fs::path both = file("lower/x.sav");
+    const std::uint64_t far = std::uint64_t{FAR_SECTOR} * 512;
+    EXPECT_EQ(fs::file_size(both), far + 512);
+    EXPECT_TRUE(read_bytes_at(both, far, 512) == sector_of(7));
+    EXPECT_TRUE(read_bytes_at(both, std::uint64_t{299} * 512, 512) == sector_of(299));
+  }
 }
 
 }  // namespace

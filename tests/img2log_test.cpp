@@ -1,3 +1,9 @@
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <vector>
 
@@ -84,6 +90,35 @@ TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
   if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   put("disk.dsk", image_of(1440));
   expect_run(run(img2log_path(), {"disk.dsk", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
+}
+
+// A sav file that cannot be emptied cannot be written either: a memfd
+// sealed against shrinking, named through /proc, refuses to be truncated.
+TEST_F(Img2logTest, ASavFileThatCannotBeEmptiedIsAWriteError) {
+#ifdef __linux__
+  if (windows_programs()) GTEST_SKIP() << "memfd is Linux only";
+  put("disk.dsk", image_of(1440));
+  const int fd = ::memfd_create("sealed.sav", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(fd, 0) << "memfd_create";
+  const std::string old = "an older sav file";
+  ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+  ASSERT_EQ(::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+  const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+  expect_run(run(img2log_path(), {"disk.dsk", name}), 1, WRITE_ERROR_LINE);
+  EXPECT_EQ(read_bytes(name), old);
+  (void)::close(fd);
+#else
+  GTEST_SKIP() << "memfd is Linux only";
+#endif
+}
+
+// A sav file as long as a longer image, but another file, is replaced.
+TEST_F(Img2logTest, ASavFileAsLongAsTheImageIsReplaced) {
+  const Bytes image = image_of(2880);
+  put("disk.dsk", image);
+  put("out.sav", image_of(2880, 3));
+  expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}), 0, "");
+  EXPECT_TRUE(get("out.sav") == captured_sav(image, 1440));
 }
 
 TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {

@@ -7,13 +7,13 @@ Outcome open_files(const char* input_path, const char* output_path, OpenMode out
   // Compared before either is opened, since opening a FIFO blocks and
   // nothing may change; and again once both are open, since a name can
   // come to mean another file in between.
-  if (name_one_file(input_path, output_path)) return Outcome::refused;
+  if (one_file(input_path, output_path)) return Outcome::refused;
   if (!open_file(input_path, OpenMode::read, files.input)) return Outcome::not_opened;
   if (!open_file(output_path, output_mode, files.output)) {
     close_unwritten(files.input);
     return Outcome::not_opened;
   }
-  if (!are_distinct_files(files.input, files.output)) {
+  if (one_file(files.input, files.output)) {
     close_unwritten(files.input);
     close_unwritten(files.output);
     return Outcome::refused;

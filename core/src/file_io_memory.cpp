@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "error_line.hpp"
 #include "savtools/file_io.hpp"
@@ -127,7 +128,7 @@ std::string_view last_error_line() {
 void prepare_process() {}
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order does not matter
-bool name_one_file(const char* first_path, const char* second_path) {
+bool one_file(const char* first_path, const char* second_path) {
   const MemoryFile* first = find(first_path);
   return first != nullptr && first == find(second_path);
 }
@@ -168,8 +169,22 @@ bool write_at(File file, std::uint64_t offset, std::span<const std::byte> bytes)
   return store(*target, static_cast<std::size_t>(offset), bytes);
 }
 
-bool are_distinct_files(File a, File b) {
-  return opened(a) != nullptr && opened(b) != nullptr && a.handle != b.handle;
+bool one_file(File a, File b) {
+  return opened(a) == nullptr || opened(b) == nullptr || a.handle == b.handle;
+}
+
+std::optional<std::uint64_t> length_of(File file) {
+  const MemoryFile* source = opened(file);
+  if (source == nullptr) return std::nullopt;
+  return source->size;
+}
+
+// A memory file has one name and no other way to it.
+std::optional<bool> starts_with(const char* path, File file, std::span<const std::byte> bytes) {
+  const MemoryFile* source = opened(file);
+  if (source == nullptr || source != find(path)) return std::nullopt;
+  return source->size >= bytes.size() &&
+         (bytes.empty() || std::memcmp(source->bytes, bytes.data(), bytes.size()) == 0);
 }
 
 bool truncate_if_regular(File file) {

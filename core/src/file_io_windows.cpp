@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "error_line.hpp"
+#include "read_back.hpp"
 #include "savtools/file_io.hpp"
 #include "wide_names.hpp"
 
@@ -122,7 +123,7 @@ void prepare_process() { (void)SetErrorMode(SEM_FAILCRITICALERRORS); }
 
 // Opened only to read the attributes that identify the file, which
 // neither blocks nor changes anything.
-bool name_one_file(const char* first_path, const char* second_path) {
+bool one_file(const char* first_path, const char* second_path) {
   const auto look_up = [](const char* path) {
     const std::optional<WideString> name = path_for_create_file(path);
     if (!name) return INVALID_HANDLE_VALUE;
@@ -214,14 +215,39 @@ bool write_at(File file, std::uint64_t offset, std::span<const std::byte> bytes)
   return written && restored;
 }
 
-bool are_distinct_files(File a, File b) {
+bool one_file(File a, File b) {
   const std::optional<DWORD> first_type = file_type(native(a));
   const std::optional<DWORD> second_type = file_type(native(b));
-  if (!first_type || !second_type) return false;
-  if (*first_type != *second_type) return true;
+  if (!first_type || !second_type) return true;
+  if (*first_type != *second_type) return false;
   const std::optional<BY_HANDLE_FILE_INFORMATION> first = identity_of(native(a));
   const std::optional<BY_HANDLE_FILE_INFORMATION> second = identity_of(native(b));
-  return first && second && !same_identity(*first, *second);
+  return !first || !second || same_identity(*first, *second);
+}
+
+// A folder, or a disk file whose attributes cannot be read (a volume,
+// say), has no length to stop at: it is read until it ends or fails.
+std::optional<std::uint64_t> length_of(File file) {
+  const std::optional<DWORD> type = file_type(native(file));
+  if (!type) return std::nullopt;
+  if (*type != FILE_TYPE_DISK) return STREAM_LENGTH;
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = identity_of(native(file));
+  if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return STREAM_LENGTH;
+  return (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow;
+}
+
+std::optional<bool> starts_with(const char* path, File file, std::span<const std::byte> bytes) {
+  const std::optional<WideString> name = path_for_create_file(path);
+  if (!name) return std::nullopt;
+  File back;
+  back.handle = CreateFileW(name->c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native(back) == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<bool> same =
+      one_file(back, file) ? reads_as(back, bytes) : std::optional<bool>{};
+  close_unwritten(back);
+  return same;
 }
 
 bool truncate_if_regular(File file) {

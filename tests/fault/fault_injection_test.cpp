@@ -60,8 +60,10 @@ Result run_planned(const fault::Plan& plan, int (*routine)(const char*, const ch
 }
 
 // The message must fit the call that failed; no message only where a file
-// could not be opened or told apart from the other.  Only two failures may
-// go unreported: the close of the input, which is always closed first and
+// could not be opened or told apart from the other.  A sav file whose
+// length cannot be told cannot be read to its end, and a sav file that
+// cannot be emptied cannot be written.  Only two failures may go
+// unreported: the close of the input, which is always closed first and
 // through which nothing was written, and a name that could not be looked
 // up before opening, which the opened files' comparison stands in for.
 void expect_status_fits(const Result& outcome, const fault::Plan& plan) {
@@ -76,13 +78,13 @@ void expect_status_fits(const Result& outcome, const fault::Plan& plan) {
   }
   ASSERT_EQ(outcome.status, 1);
   if (outcome.err == "Read error.\n") {
-    EXPECT_EQ(failed, Call::read);
+    EXPECT_TRUE(failed == Call::read || failed == Call::fstat);
   } else if (outcome.err == "Write error.\n") {
     EXPECT_TRUE(failed == Call::write || failed == Call::pwrite || failed == Call::fdatasync ||
-                failed == Call::fstat || failed == Call::close);
+                failed == Call::fstat || failed == Call::ftruncate || failed == Call::close);
   } else {
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(failed == Call::open || failed == Call::fstat || failed == Call::ftruncate);
+    EXPECT_TRUE(failed == Call::open || failed == Call::fstat);
   }
 }
 
@@ -156,13 +158,15 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
   EXPECT_GT(points, 20);
 }
 
-void expect_img2log_result(const Result& outcome, const Bytes& full_sav, const Bytes& old_sav,
-                           const Bytes& sav) {
+// A sav file that could not be emptied is left as it was.
+void expect_img2log_result(const Result& outcome, const fault::Plan& plan, const Bytes& full_sav,
+                           const Bytes& old_sav, const Bytes& sav) {
+  const bool not_emptied = *plan.failing == Call::ftruncate || *plan.failing == Call::fstat;
   if (outcome.status == 0) {
     EXPECT_TRUE(sav == full_sav);
   } else if (outcome.err.empty()) {
     EXPECT_TRUE(sav == old_sav || sav.empty());
-  } else {
+  } else if (!(not_emptied && sav == old_sav)) {
     EXPECT_TRUE(full_sav.starts_with(sav)) << "the sav file is not a prefix of the right one";
   }
 }
@@ -176,7 +180,7 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
     write_bytes(dir / "out.sav", old_sav);
     const Result outcome = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "out.sav");
     expect_status_fits(outcome, plan);
-    expect_img2log_result(outcome, full_sav, old_sav, read_bytes(dir / "out.sav"));
+    expect_img2log_result(outcome, plan, full_sav, old_sav, read_bytes(dir / "out.sav"));
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image);
     return outcome.reached;
   });
@@ -227,18 +231,23 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
 
 // Through overlayfs, FUSE or a network file system two names of one file
 // can show two identities, and the image is then the sav file too.  It is
-// read whole before the sav file is emptied, so its sectors survive in the
-// sav file written over it, and log2img rebuilds the image from them.
-TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileSurvivesInIt) {
-  const Bytes image = image_of(1440, 5);
+// read before the sav file is emptied, so an image of 720 KB or less
+// survives in the sav file written over it, and log2img rebuilds the image
+// from it.  A longer image would lose its sectors past 720 KB: the sav
+// file, as long as the image and starting with the bytes read, is left as
+// it was.
+TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileIsNeverLostUncaptured) {
+  const Bytes image = image_of(2880, 5);
   struct Case {
     std::string name;
     std::uint32_t sectors;
     int status;
     std::string err;
+    bool replaced;
   } const cases[] = {
-      {"a whole image", 1440, 0, ""},
-      {"a short image", 1000, 1, "Read error.\n"},
+      {"a whole image", 1440, 0, "", true},
+      {"a short image", 1000, 1, "Read error.\n", true},
+      {"a longer image", 2880, 1, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,13 +258,48 @@ TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileSurvivesInIt) {
     const Result made = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "disk.dsk");
     EXPECT_EQ(made.status, c.status);
     EXPECT_EQ(made.err, c.err);
+    if (!c.replaced) {
+      EXPECT_TRUE(read_bytes(dir / "disk.dsk") == original);
+      continue;
+    }
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == captured_sav(image, c.sectors));
-
     write_bytes(dir / "rebuilt.dsk", Bytes(original.size(), '\0'));
     const Result rebuilt = run_planned({}, apply_sav_file, dir / "disk.dsk", dir / "rebuilt.dsk");
     EXPECT_EQ(rebuilt.status, 0);
     EXPECT_TRUE(read_bytes(dir / "rebuilt.dsk") == original);
   }
+}
+
+// Whatever call fails while img2log tells whether a longer image may be
+// its own sav file, the image is never emptied.
+TEST_F(FaultInjection, ALongerImageGivenAsItsOwnSavFileSurvivesEveryFailingCall) {
+  const Bytes image = image_of(2880, 5);
+  const int points = sweep([&](fault::Plan plan) {
+    write_bytes(dir / "disk.dsk", image);
+    plan.disguise_files = true;
+    const Result outcome = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "disk.dsk");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image) << "the image was not left as it was";
+    return outcome.reached;
+  });
+  EXPECT_GT(points, 10);
+}
+
+// Given as its own image through such a layer, a sav file is read only as
+// far as it reached when it was opened: a record past its end lengthens
+// it, and what that adds is not read as records.
+TEST_F(FaultInjection, ASavFileGivenAsItsOwnImageIsReadAsItWasWhenOpened) {
+  std::vector<Record> records = {{400, sector_of(7)}};
+  for (std::uint32_t s = 1; s < 300; ++s) records.push_back({s, sector_of(s)});
+  const Bytes sav = sav_of(records);
+  write_bytes(dir / "both", sav);
+  fault::Plan plan;
+  plan.disguise_files = true;
+  const Result applied_outcome = run_planned(plan, apply_sav_file, dir / "both", dir / "both");
+  EXPECT_EQ(applied_outcome.status, 0);
+  EXPECT_EQ(applied_outcome.err, "");
+  EXPECT_TRUE(read_bytes(dir / "both") == applied(sav, records, records.size()));
 }
 
 // Interrupted calls and short transfers are continued, never reported.

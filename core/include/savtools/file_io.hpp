@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -30,22 +31,23 @@ enum class OpenMode {
 // of killing the process, on every path, the usage included.
 void prepare_process();
 
-// Two names are one file when what they store on meets.  Compared are the
-// files themselves (device and inode, so every spelling and link of a file
-// counts), device nodes by their device number, and, on Linux, what a block
-// device stores on, level by level as far as the kernel tells it reliably:
-// a partition's whole disk, a loop device's backing file, and that file's
-// own device when it is a block device in turn.  Any one file or any one
-// device that both chains reach makes them one.  Where a level cannot be
-// told the chain ends there.  A layer that gives its files identities of
-// its own (overlayfs, FUSE, a network file system) hides that two names
-// are one file: nothing here can see through it.
+// Two names, or two open files, are one file when both reach the same
+// bytes.  Each platform sees this as far as it can (same_file_posix.cpp
+// tells how far on POSIX systems, through links, device nodes and, on
+// Linux, stacks of partitions and loop devices); a layer that gives its
+// files identities of their own (overlayfs, FUSE, a network file system)
+// hides it.
 
 // True when both paths name existing files that are known to be one file.
-// Only their names are looked up, nothing is opened, so a FIFO or a device
-// named twice is refused before it can block or change.  A loop device's
-// backing file is found by the name the kernel gives it.
-[[nodiscard]] bool name_one_file(const char* first_path, const char* second_path);
+// Nothing that an operand names is opened (on Linux a loop device is asked
+// what it stores on through the kernel's own read-only node, which neither
+// blocks nor changes it), so a FIFO or a device named twice is refused
+// before it can block or change.
+[[nodiscard]] bool one_file(const char* first_path, const char* second_path);
+
+// True when two open files are one file, or when they cannot be told
+// apart: files whose identities cannot be read are not known to differ.
+[[nodiscard]] bool one_file(File a, File b);
 
 // The path is an operand as the front end hands it on: bytes as given on
 // POSIX, UTF-8 on Windows (made from the UTF-16 command line).  Every file
@@ -69,11 +71,18 @@ struct ReadResult {
 [[nodiscard]] bool write_at(File file, std::uint64_t offset,
                             std::span<const std::byte> bytes);
 
-// True only when both open files are known to be different files, as
-// above; an open loop device also tells its backing file exactly, which
-// its name must then agree with to be followed further.  When the files
-// themselves cannot be told, they are not known to differ.
-[[nodiscard]] bool are_distinct_files(File a, File b);
+// A file's length as it stands when asked: a regular file's size, or
+// STREAM_LENGTH for what is read until it ends (a pipe, a FIFO, a device).
+// Empty when it cannot be told.
+inline constexpr std::uint64_t STREAM_LENGTH = UINT64_MAX;
+[[nodiscard]] std::optional<std::uint64_t> length_of(File file);
+
+// Whether the file that `path` names, when it is the open file `file`,
+// starts with `bytes`, read back through a handle of its own.  Empty when
+// that cannot be told: the name cannot be opened for reading, or now
+// names another file.
+[[nodiscard]] std::optional<bool> starts_with(const char* path, File file,
+                                              std::span<const std::byte> bytes);
 
 // Empties a regular file.  Other files (pipes, devices) cannot be
 // truncated and need not be: they are left alone.
