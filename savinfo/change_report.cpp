@@ -298,8 +298,10 @@ ChangeReport::~ChangeReport() { release_images(*this); }
 
 std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
   release_images(report);
+  // calloc: pages that nothing writes (all past a 720 KB image) cost
+  // nothing until they are read, and then only the system's zero page.
   report.before = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
-  report.after = static_cast<std::byte*>(std::malloc(MAX_DISK_BYTES));
+  report.after = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
   if (report.before == nullptr || report.after == nullptr) release_images(report);
   // A null span of the full extent tells the caller that memory ran out.
   return std::span<std::byte, MAX_DISK_BYTES>(report.before, MAX_DISK_BYTES);
@@ -311,8 +313,10 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
   const auto kept = static_cast<std::size_t>(
       std::min<std::uint64_t>({bytes_read, image_size, MAX_DISK_BYTES}));
   const std::span<const std::byte> image(report.before, kept);
-  std::memset(report.before + kept, 0, MAX_DISK_BYTES - kept);
-  std::memcpy(report.after, report.before, MAX_DISK_BYTES);
+  // Bytes read past the image's length (a file that shrank meanwhile)
+  // are not the image's.
+  if (bytes_read > kept) std::memset(report.before + kept, 0, bytes_read - kept);
+  if (kept > 0) std::memcpy(report.after, report.before, kept);
   report.image_size = image_size;
   report.image_blank = all_zero(image);
   report.image_like_sav = reads_as_records(image, image_size);
