@@ -149,9 +149,10 @@ bool list_changes(ChangeReport& report) {
     if (order <= 0) ++i;
     if (order >= 0) ++j;
   }
-  // Each group stays in path order: the sort is stable.
-  std::ranges::stable_sort(report.files.view(), [](const FileChange& a, const FileChange& b) {
-    return static_cast<int>(a.change) < static_cast<int>(b.change);
+  // By group, then by path; a sort that needs no memory of its own.
+  std::ranges::sort(report.files.view(), [](const FileChange& a, const FileChange& b) {
+    if (a.change != b.change) return static_cast<int>(a.change) < static_cast<int>(b.change);
+    return compare_paths(a.path, b.path) < 0;
   });
   return !report.files.failed();
 }
