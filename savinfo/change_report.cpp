@@ -11,7 +11,7 @@ namespace savtools {
 namespace {
 
 // Sizes of real floppies: a whole number of sectors from 160 KB to 2.88 MB.
-constexpr std::uint64_t SMALLEST_DISK = 160 * 1024;
+constexpr std::uint64_t SMALLEST_DISK = std::uint64_t{160} * 1024;
 constexpr std::uint64_t LARGEST_DISK = MAX_DISK_BYTES;
 // Files named in the other-disk warning; the rest are counted.
 constexpr std::size_t NAMED_FILES = 4;
