@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -97,14 +96,18 @@ Case make_case(std::span<const std::byte> input) {
   return made;
 }
 
-std::unique_ptr<ChangeReport> report_of(std::span<const std::byte> image,
-                                        std::span<const std::byte> sav) {
-  auto report = std::make_unique<ChangeReport>();
-  expect(start_report(*report, image, image.size()), "no memory to start a report");
-  add_sav_bytes(*report, sav);
-  expect(finish_report(*report, sav.size() % RECORD_SIZE), "no memory to finish a report");
+// Two reports kept from run to run, as the page keeps its one: making
+// them anew each time would cost most of a run.
+ChangeReport& report_of(ChangeReport& report, std::span<const std::byte> image,
+                        std::span<const std::byte> sav) {
+  expect(start_report(report, image, image.size()), "no memory to start a report");
+  add_sav_bytes(report, sav);
+  expect(finish_report(report, sav.size() % RECORD_SIZE), "no memory to finish a report");
   return report;
 }
+
+ChangeReport merge_report;
+ChangeReport alone_report;
 
 using Listed = std::tuple<std::string, std::uint32_t, std::vector<std::uint16_t>>;
 
@@ -161,18 +164,18 @@ std::vector<std::byte> merged(const Case& made) {
 void check_input(std::span<const std::byte> input) {
   if (input.size() < HEADER_BYTES) return;
   const Case made = make_case(input);
-  const auto report = report_of(made.image, made.sav);
-  check_shape(*report);
+  const ChangeReport& report = report_of(merge_report, made.image, made.sav);
+  check_shape(report);
 
   const std::vector<std::byte> after = merged(made);
-  const auto alone = report_of(after, {});
-  check_shape(*alone);
-  expect(files_after(*report) == files_after(*alone),
+  const ChangeReport& alone = report_of(alone_report, after, {});
+  check_shape(alone);
+  expect(files_after(report) == files_after(alone),
          "the files after the merge differ from the merged image's");
-  expect(std::ranges::all_of(alone->files.view(),
+  expect(std::ranges::all_of(alone.files.view(),
                              [](const FileChange& f) { return f.change == Change::same; }),
          "an image with no sav file has a file that is not the same");
-  expect(std::ranges::none_of(alone->warnings.view(),
+  expect(std::ranges::none_of(alone.warnings.view(),
                               [](const Warning& w) {
                                 return w.kind == WarningKind::other_disk ||
                                        w.kind == WarningKind::blank_image ||

@@ -298,6 +298,12 @@ void release_images(ChangeReport& report) {
 ChangeReport::~ChangeReport() { release_images(*this); }
 
 std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
+  // A report made again (the page's, the fuzz target's) keeps its room.
+  if (report.before != nullptr && report.after != nullptr) {
+    std::memset(report.before, 0, MAX_DISK_BYTES);
+    std::memset(report.after, 0, MAX_DISK_BYTES);
+    return std::span<std::byte, MAX_DISK_BYTES>(report.before, MAX_DISK_BYTES);
+  }
   release_images(report);
   // calloc: pages that nothing writes (all past a 720 KB image) cost
   // nothing until they are read, and then only the system's zero page.
