@@ -152,7 +152,7 @@ std::vector<std::byte> merged(const Case& made) {
   for (std::size_t at = 0; at + RECORD_SIZE <= made.sav.size(); at += RECORD_SIZE) {
     const SectorRecord record = parse_record(made.sav.subspan(at).first<RECORD_SIZE>());
     if (record.sector >= MAX_DISK_SECTORS) continue;
-    const std::size_t offset = sector_offset(record.sector);
+    const std::size_t offset = std::size_t{record.sector} * SECTOR_SIZE;
     if (image.size() < offset + SECTOR_SIZE) image.resize(offset + SECTOR_SIZE);
     std::ranges::copy(record.data, image.begin() + static_cast<std::ptrdiff_t>(offset));
   }

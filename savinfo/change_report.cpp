@@ -350,7 +350,8 @@ void add_sav_record(ChangeReport& report, const SectorRecord& record) {
     return;
   }
   ++report.records_for[record.sector];
-  std::memcpy(report.after + sector_offset(record.sector), record.data.data(), SECTOR_SIZE);
+  std::memcpy(report.after + std::size_t{record.sector} * SECTOR_SIZE, record.data.data(),
+              SECTOR_SIZE);
 }
 
 void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav) {
