@@ -90,8 +90,8 @@ check_lintian() {
 }
 
 # check_installed_programs [RUNNER]: the programs installed in /usr/bin
-# convert a disk image both ways, and they and savinfo show their usage, run by RUNNER
-# (qemu-user, for another processor's) if given.
+# convert a disk image both ways, and they and savinfo show their usage,
+# run by RUNNER (qemu-user, for another processor's) if given.
 check_installed_programs() {
   local runner=${1:-} err status=0
   examples/round-trip.sh /usr/bin/log2img /usr/bin/img2log $runner
