@@ -183,7 +183,8 @@ void find_areas(ChangeReport& report) {
         break;
     }
   }
-  report.unowned_sectors = static_cast<std::uint32_t>(std::min<std::uint64_t>(unowned, 0xFFFFFFFFU));
+  report.unowned_sectors =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(unowned, 0xFFFFFFFFU));
 }
 
 // A sector of a file after the merge that the sav file does not write

@@ -104,7 +104,7 @@ bool valid_cluster(const Fat12Layout& layout, std::uint32_t cluster) {
 // Takes the cluster for an entry, unless it is out of range or already
 // taken (a chain that loops, or runs into another chain): then the chain
 // ends before it.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster comes first, as in its callers' loops
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster first, as callers loop
 bool claim_cluster(Walk& walk, std::uint32_t cluster, std::uint32_t owner, SectorUse use) {
   const Fat12Layout& layout = walk.listing.layout;
   if (!valid_cluster(layout, cluster)) return false;
@@ -132,7 +132,7 @@ void append_name(Growable<char>& text, std::span<const std::byte> field, bool fi
   }
 }
 
-// The entry's 8.3 name, escaped; a name of spaces shows its first one.
+// The entry's 8.3 name, escaped; a name of spaces shows as one space.
 bool name_of(std::span<const std::byte, ENTRY_SIZE> entry, Growable<char>& name) {
   append_name(name, entry.first(8), true);
   if (name.size() == 0) append_name_byte(name, ' ');
@@ -147,7 +147,9 @@ bool name_of(std::span<const std::byte, ENTRY_SIZE> entry, Growable<char>& name)
 
 std::uint32_t entry_u32(std::span<const std::byte, ENTRY_SIZE> entry, std::size_t offset) {
   std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = value * 256U + std::to_integer<std::uint32_t>(entry[offset + i]);
+  for (std::size_t i = 4; i-- > 0;) {
+    value = value * 256U + std::to_integer<std::uint32_t>(entry[offset + i]);
+  }
   return value;
 }
 

@@ -50,8 +50,8 @@ struct Disk {
     }
   }
   // Entry INDEX of the folder whose first sector is SECTOR.
-  void entry(std::uint32_t sector, std::size_t index, const std::string& name11, unsigned attributes,
-             std::uint32_t cluster, std::uint32_t size) {
+  void entry(std::uint32_t sector, std::size_t index, const std::string& name11,
+             unsigned attributes, std::uint32_t cluster, std::uint32_t size) {
     const std::size_t offset = std::size_t{sector} * 512 + index * 32;
     std::memcpy(bytes.data() + offset, name11.data(), 11);
     set(offset + 11, attributes);
@@ -253,7 +253,8 @@ struct Session {
 TEST(ChangeReportTest, GivesEachFileItsChangeAndSectorsAsJson) {
   const Session session;
   // Sector 1000 lies in a free cluster: it belongs to no file.
-  const auto report = report_of(session.before, session.after, {1, ROOT, sector_of_cluster(5), 1000});
+  const auto report =
+      report_of(session.before, session.after, {1, ROOT, sector_of_cluster(5), 1000});
   EXPECT_EQ(json_of(*report),
             "{\"filesystem\": true, \"files\": ["
             "{\"path\": \"B.TXT\", \"change\": \"added\", \"before\": null, \"after\": 100, "

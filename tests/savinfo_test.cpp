@@ -71,7 +71,9 @@ class SavinfoTest : public ProgramTest {
  protected:
   void SetUp() override {
     for (const char* tool : {"mformat", "mcopy", "mdel", "mmd"}) {
-      if (find_on_path(tool).empty()) GTEST_SKIP() << "mtools is not installed (Debian package mtools)";
+      if (find_on_path(tool).empty()) {
+        GTEST_SKIP() << "mtools is not installed (Debian package mtools)";
+      }
     }
   }
 
