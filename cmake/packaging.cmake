@@ -62,8 +62,7 @@ set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
 # Archives: savtools-<version>-Linux.tar.gz holding bin/, share/man/,
 # share/doc/; savtools-<version>-win64.zip holding log2img.exe, img2log.exe,
-# savinfo.exe,
-# README.md and LICENSE.
+# savinfo.exe, README.md and LICENSE.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 # A Debian cross build (cmake/toolchains/debian-cross.cmake) packages for
