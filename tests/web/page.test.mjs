@@ -171,7 +171,7 @@ describe(`log2img in ${browserName}, files picked`, () => {
         { name: 'in.sav', bytes: c.sav, input: 'input#sav-file' },
         { name: 'disk.dsk', bytes: c.dsk, input: 'input#dsk-file' },
       ], 'pick');
-      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.dsk');
+      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk (merged).dsk');
       await page.close();
     });
   }
@@ -222,9 +222,81 @@ describe(`files dropped on the page in ${browserName}`, () => {
       document.querySelector('#dsk-file').files[0].name,
     ]);
     assert.deepEqual(chosen, ['LOG.SAV', 'disk.img']);
-    assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.img');
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk (merged).img');
     const captured = native(env.IMG2LOG, disk, null, 'disk.img', 'disk.sav');
     assertSameAsProgram(await convert(page, 'button#capture'), captured, 'disk.sav');
+    await page.close();
+  });
+});
+
+// Sets files into the inputs from inside the page, in one task: after a
+// click in STEPS, the choices that follow it land while the work the
+// click started is still under way.
+async function inOneTask(page, steps) {
+  await page.evaluate((given) => {
+    for (const step of given) {
+      if (step.click) {
+        document.querySelector(step.click).click();
+        continue;
+      }
+      const input = document.querySelector(step.input);
+      const list = new DataTransfer();
+      list.items.add(new File([Uint8Array.from(atob(step.base64), (c) => c.charCodeAt(0))], step.name));
+      input.files = list.files;
+      input.dispatchEvent(new Event('change'));
+    }
+  }, steps.map((s) => (s.bytes ? { ...s, bytes: undefined, base64: s.bytes.toString('base64') } : s)));
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+describe(`the files the inputs show, whatever finishes first, in ${browserName}`, () => {
+  // A big sav file takes longer to read than a small one chosen after it.
+  const big = records(new Array(10000).fill(7));
+  const small = records([9]);
+  const program = native(env.LOG2IMG, small, disk, 'small.sav', 'game.dsk');
+  const drawnSectors = (page) => page.$eval('#sector-map', (map) =>
+    map.dataset.counts.split(',').flatMap((n, sector) => (n === '0' ? [] : [sector])));
+
+  test('two sav files in one drop: the last one is applied', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    await giveFiles(page, [{ name: 'big.sav', bytes: big }, { name: 'small.sav', bytes: small }], 'drop');
+    assert.equal(await page.$eval('#sav-file', (i) => i.files[0].name), 'small.sav');
+    assert.deepEqual(await drawnSectors(page), [9]);
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'game (merged).dsk');
+    await page.close();
+  });
+
+  test('a big sav file, then at once a small one', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    await inOneTask(page, [{ input: '#sav-file', name: 'big.sav', bytes: big },
+                           { input: '#sav-file', name: 'small.sav', bytes: small }]);
+    assert.deepEqual(await drawnSectors(page), [9]);
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'game (merged).dsk');
+    await page.close();
+  });
+
+  test('a sav file chosen while a capture runs', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    await inOneTask(page, [{ click: 'button#capture' }, { input: '#sav-file', name: 'small.sav', bytes: small }]);
+    assert.equal(await page.$eval('a#result', (a) => a.getAttribute('href')), null,
+                 'the capture of before the choice is still offered');
+    assert.deepEqual(await drawnSectors(page), [9]);
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'game (merged).dsk');
+    await page.close();
+  });
+
+  test('a sav file chosen while an apply runs', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'big.sav', bytes: big, input: 'input#sav-file' },
+                           { name: 'game.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    await inOneTask(page, [{ click: 'button#apply' }, { input: '#sav-file', name: 'small.sav', bytes: small }]);
+    const shown = await page.evaluate(() => [document.querySelector('#message').textContent,
+      document.querySelector('#explanation').textContent, document.querySelector('a#result').getAttribute('href')]);
+    assert.deepEqual(shown, ['', '', null], 'the apply of before the choice still shows');
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'game (merged).dsk');
     await page.close();
   });
 });
@@ -237,7 +309,7 @@ describe(`the page from a web server in ${browserName}`, () => {
       const program = native(env.LOG2IMG, sav, disk, 'in.sav', 'disk.dsk');
       const page = await freshPage(server.url);
       await giveFiles(page, [{ name: 'in.sav', bytes: sav }, { name: 'disk.dsk', bytes: disk }], 'drop');
-      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk.dsk');
+      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk (merged).dsk');
       const own = requests.filter((url) => url.startsWith(server.url)).map((url) => url.slice(server.url.length));
       assert.deepEqual([...new Set(own)].sort(), ['', 'savtools.js', 'savtools.wasm']);
       await page.close();
