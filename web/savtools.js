@@ -20,7 +20,7 @@
 
   const ui = {};
   for (const id of ['sav-file', 'dsk-file', 'apply', 'capture', 'message', 'explanation',
-                    'result', 'summary', 'sector-map', 'sector-detail', 'sav-note', 'files',
+                    'result', 'summary', 'sector-map', 'sector-detail', 'sav-note', 'dsk-note', 'files',
                     'files-note', 'warnings', 'map-lit', 'conversion-outcome']) {
     ui[id.replace(/-(.)/g, (_, c) => c.toUpperCase())] = document.getElementById(id);
   }
@@ -274,7 +274,7 @@
     try {
       await work();
     } catch (error) {
-      if (fresh()) fail('', failure(error));
+      if (fresh() && !(error instanceof Superseded)) failure(error);
     } finally {
       --pending;
       updateButtons();
@@ -283,7 +283,7 @@
   }
 
   const readFailure = (error) =>
-    `The browser could not read a file (${error.message}); nothing is offered to save.`;
+    fail('', `The browser could not read a file (${error.message}); nothing is offered to save.`);
 
   // A conversion ends with its outcome and its Save in view, on a phone too.
   async function run(conversion) {
@@ -621,7 +621,6 @@
     survey = null;
     report = null;
     drawReport();
-    ui.savNote.textContent = '';
     const sav = ui.savFile.files[0];
     if (sav) {
       const bytes = await still(fresh, readBytes(sav, sav.size));
@@ -656,8 +655,12 @@
     if (kind === 'sav') ++turns.sav;
     const fresh = stamp(kind === 'sav' ? 'sav' : 'choice');
     const input = kind === 'sav' ? ui.savFile : ui.dskFile;
-    busyWith(fresh, () => CHOOSERS[kind](fresh),
-             (error) => `The browser could not read ${input.files[0].name} (${error.message}).`);
+    const note = kind === 'sav' ? ui.savNote : ui.dskNote;
+    note.textContent = '';
+    // A file that cannot be read is said beside its input, where it stays.
+    busyWith(fresh, () => CHOOSERS[kind](fresh), (error) => {
+      note.textContent = `The browser could not read ${input.files[0].name} (${error.message}).`;
+    });
   }
 
   function setFile(input, file) {

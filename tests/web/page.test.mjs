@@ -10,7 +10,7 @@
 // SAVTOOLS_SCREENSHOTS (where the map's pictures go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -150,6 +150,7 @@ async function freshPage(url = pageUrl, viewport) {
 }
 
 const disk = pattern(DISK, 0);
+const pictures = env.SAVTOOLS_SCREENSHOTS;
 
 // One row per case: the sav file, the image, and what the program does.
 const applyCases = [
@@ -178,15 +179,55 @@ describe(`log2img in ${browserName}, files picked`, () => {
 });
 
 describe(`a result too large for the page in ${browserName}`, () => {
-  test('is refused in words before any work, pointing to the programs', async () => {
-    // Sector 4,194,304 starts 2 GiB into the image.
-    const sav = records([1, 4194304]);
+  // Chromium cancels the download of a result of about 600 MB and more,
+  // and the module's memory is 32-bit: both are left to the programs.
+  for (const [sector, length] of [[4194304, '2,147,484,160'], [1000000, '512,000,512']]) {
+    test(`sector ${sector} is refused in words before any work, pointing to the programs`, async () => {
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'far.sav', bytes: records([1, sector]) },
+                             { name: 'disk.dsk', bytes: disk }], 'drop');
+      const shown = await convert(page, 'button#apply');
+      assert.equal(shown.message, '', 'no message of a program: none ran');
+      assert.equal(shown.href, null);
+      assert.match(shown.explanation, new RegExp(`sector ${sector.toLocaleString('en')} would make ` +
+                                                 `the image ${length} bytes long.*log2img program`));
+      await page.close();
+    });
+  }
+
+  test('an image too large already is said to be so itself', async () => {
+    const dir = mkdtempSync(join(scratch, 'large-'));
+    const image = join(dir, 'big.dsk');
+    writeFileSync(image, '');
+    truncateSync(image, 3 * 2 ** 30);
     const page = await freshPage();
-    await giveFiles(page, [{ name: 'far.sav', bytes: sav }, { name: 'disk.dsk', bytes: disk }], 'drop');
+    await giveFiles(page, [{ name: 'in.sav', bytes: records([1439]), input: 'input#sav-file' }], 'pick');
+    await (await page.$('input#dsk-file')).uploadFile(image);
+    await page.waitForSelector('body[data-state="ready"]');
     const shown = await convert(page, 'button#apply');
-    assert.equal(shown.message, '', 'no message of a program: none ran');
     assert.equal(shown.href, null);
-    assert.match(shown.explanation, /2,147,484,160 bytes long.*log2img program/);
+    assert.match(shown.explanation, /^The image itself is 3,221,225,472 bytes long\..*log2img program/);
+    await page.close();
+  });
+});
+
+describe(`a browser that reads less than a file holds, in ${browserName}`, () => {
+  test('is caught and said in words; nothing is drawn or applied', async () => {
+    const page = await freshPage();
+    // As Firefox does past 4 GiB: the right size, too few bytes.
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () { return read.call(this.slice(0, 516)); };
+    });
+    await giveFiles(page, [{ name: 'short.sav', bytes: records([1, 2, 3]), input: 'input#sav-file' },
+                           { name: 'disk.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    const shown = await page.evaluate(() => ({
+      explanation: document.querySelector('#sav-note').textContent,
+      counts: document.querySelector('#sector-map').dataset.counts,
+      apply: document.querySelector('button#apply').disabled,
+    }));
+    assert.match(shown.explanation, /gave 516 bytes of short\.sav, where 1,548 bytes were to be read/);
+    assert.deepEqual([shown.counts, shown.apply], ['', true]);
     await page.close();
   });
 });
@@ -338,7 +379,6 @@ describe(`the sector map in ${browserName}`, () => {
   const sav = records(sectors);
   const expected = countsOf(sav);
   const distinct = new Set(sectors).size;
-  const pictures = env.SAVTOOLS_SCREENSHOTS;
 
   for (const [view, viewport] of [
     ['desktop', { width: 1280, height: 900 }],
@@ -400,6 +440,50 @@ describe(`the sector map in ${browserName}`, () => {
     await page.keyboard.press('ArrowLeft');
     assert.equal(await page.$eval('#sector-detail', (p) => p.textContent),
                  'Sector 18: track 1, side 0, sector 1; written by 1 record');
+    await page.close();
+  });
+});
+
+describe(`where a person looks, in ${browserName}`, () => {
+  const sav = records([57, 58, 59]);
+  const box = (page, selector) => page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: innerWidth, height: innerHeight };
+  });
+
+  test('the detail of a sector stands beside the pointer; the keys go on from a click', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+    await page.hover('[data-sector="58"]');
+    const cell = await box(page, '[data-sector="58"]');
+    const detail = await box(page, '#sector-detail');
+    assert.match(await page.$eval('#sector-detail', (p) => p.textContent), /^Sector 58: /);
+    if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-sector-detail.png`) });
+    assert.ok(detail.top >= 0 && detail.bottom <= detail.height && detail.right <= detail.width,
+              `the detail is off screen: ${JSON.stringify(detail)}`);
+    assert.ok(Math.abs(detail.top - cell.bottom) < 40 || Math.abs(cell.top - detail.bottom) < 40,
+              `the detail is not beside its cell: ${JSON.stringify({ cell, detail })}`);
+    await page.click('[data-sector="58"]');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.$eval('#sector-detail', (p) => p.textContent),
+                 'Sector 59: track 3, side 0, sector 6; written by 1 record');
+    await page.close();
+  });
+
+  test('on a phone, a conversion ends with its outcome and its Save in view', async () => {
+    const page = await freshPage(pageUrl,
+      { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' },
+                           { name: 'game.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+    assert.match(await page.$eval('#sav-note', (e) => e.textContent), /^3 records write 3 distinct sectors\./);
+    for (const [button, name] of [['button#apply', 'game (merged).dsk'], ['button#capture', 'game.sav']]) {
+      await page.evaluate(() => scrollTo(0, 0));
+      const shown = await convert(page, button);
+      assert.ok(shown.explanation.startsWith(`Done. ${name} is the new `), shown.explanation);
+      const save = await box(page, 'a#result');
+      assert.ok(save.top >= 0 && save.bottom <= save.height, `Save is out of view: ${JSON.stringify(save)}`);
+      if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-phone-${name}.png`) });
+    }
     await page.close();
   });
 });
