@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "apply_sav_file.hpp"
+#include "change_report.hpp"
 #include "make_sav_file.hpp"
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
@@ -25,6 +26,8 @@ enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1 };
 const char* path_of(std::uint32_t file) { return file == sav_file ? SAV_PATH : DSK_PATH; }
 
 savtools::SavSurvey survey;
+savtools::ChangeReport report;
+savtools::Growable<char> report_text;
 
 }  // namespace
 
@@ -81,3 +84,27 @@ double image_size_after(double image_size) {
   return static_cast<double>(
       savtools::image_size_after(survey, static_cast<std::uint64_t>(image_size)));
 }
+
+// The change report of the sav file in memory (possibly empty or missing:
+// then the image's alone) and the image in memory, of which the page
+// hands in at least the first 16 MiB, with its true size.  1 when done,
+// 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_report)
+int make_report(double image_size) {
+  const auto image = savtools::memory_file_bytes(DSK_PATH);
+  const auto sav = savtools::memory_file_bytes(SAV_PATH);
+  if (!savtools::start_report(report, image, static_cast<std::uint64_t>(image_size))) return 0;
+  savtools::add_sav_bytes(report, sav);
+  if (!savtools::finish_report(report, sav.size() % savtools::RECORD_SIZE)) return 0;
+  return savtools::report_json(report, report_text) ? 1 : 0;
+}
+
+// The last report as UTF-8 JSON (all ASCII), of the shape
+// {"filesystem", "note"?, "files": [{"path", "change", "before", "after",
+// "sectors"}], "areas": {"boot", "fats", "directories", "unowned"},
+// "warnings": [{"kind", "text"}]}.
+SAVTOOLS_EXPORT(savtools_report_json)
+const char* report_json() { return report_text.view().data(); }
+
+SAVTOOLS_EXPORT(savtools_report_json_length)
+std::uint32_t report_json_length() { return static_cast<std::uint32_t>(report_text.size()); }

@@ -190,4 +190,16 @@ void close_unwritten(File& file) { file.handle = -1; }
 
 void write_error_line(std::string_view text) { last_line = make_error_line(text); }
 
+// The page's module has no standard streams: what it reports, it returns.
+File standard_output() { return File{}; }
+
+File standard_error() { return File{}; }
+
+bool regular_file_size(File file, std::uint64_t& size) {
+  const MemoryFile* source = opened(file);
+  if (source == nullptr) return false;
+  size = source->size;
+  return true;
+}
+
 }  // namespace savtools

@@ -353,4 +353,15 @@ void write_error_line(std::string_view text) {
   }
 }
 
+File standard_output() { return File{STDOUT_FILENO}; }
+
+File standard_error() { return File{STDERR_FILENO}; }
+
+bool regular_file_size(File file, std::uint64_t& size) {
+  struct stat status {};
+  if (sys::fstat(file.handle, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
 }  // namespace savtools

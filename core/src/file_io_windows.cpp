@@ -272,4 +272,17 @@ void write_error_line(std::string_view text) {
   }
 }
 
+File standard_output() { return File{GetStdHandle(STD_OUTPUT_HANDLE)}; }
+
+File standard_error() { return File{GetStdHandle(STD_ERROR_HANDLE)}; }
+
+bool regular_file_size(File file, std::uint64_t& size) {
+  const HANDLE handle = native(file);
+  if (file_type(handle) != std::optional<DWORD>{FILE_TYPE_DISK}) return false;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(handle, &length)) return false;
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return true;
+}
+
 }  // namespace savtools

@@ -21,16 +21,31 @@ int finish_conversion(Outcome outcome) {
   return STATUS_FAILURE;
 }
 
+namespace {
+
+int show_usage(const ProgramTexts& texts, int status) {
+  write_error_line(texts.banner);
+  write_error_line("");
+  write_error_line(texts.usage);
+  return status;
+}
+
+}  // namespace
+
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert) {
   prepare_process();
-  if (argc < 3) {
-    write_error_line(texts.banner);
-    write_error_line("");
-    write_error_line(texts.usage);
-    return STATUS_FAILURE;
-  }
+  if (argc < 3) return show_usage(texts, STATUS_FAILURE);
   return convert(argv[1], argv[2]);
+}
+
+// A report has no output file to mistake for an extra operand, so any
+// count but two is a mistake worth saying.
+int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                         ConversionRoutine report) {
+  prepare_process();
+  if (argc != 3) return show_usage(texts, STATUS_TROUBLE);
+  return report(argv[1], argv[2]);
 }
 
 }  // namespace savtools

@@ -12,19 +12,37 @@
 
 namespace savtools {
 
-int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
-                  ConversionRoutine convert) {
-  // The program's name and its two operands: the rest are ignored, so
-  // they need no converting.
+namespace {
+
+// The program's name and its two operands, in UTF-8, for FRONT_END: the
+// rest are never read, so they need no converting.  ARGC goes on as it
+// is, since savinfo counts them.
+int with_narrow_operands(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                         ConversionRoutine routine,
+                         int (*front_end)(int, const char* const*, const ProgramTexts&,
+                                          ConversionRoutine)) {
   constexpr std::size_t used = 3;
-  const std::size_t count = std::min(static_cast<std::size_t>(std::max(argc, 0)), used);
+  const int given = std::max(argc, 0);
+  const std::size_t count = std::min(static_cast<std::size_t>(given), used);
   std::array<std::string, used> operands;
   std::array<const char*, used + 1> narrow{};
   for (std::size_t i = 0; i < count; ++i) {
     operands[i] = utf8_from_utf16(argv[i]);
     narrow[i] = operands[i].c_str();
   }
-  return run_front_end(static_cast<int>(count), narrow.data(), texts, convert);
+  return front_end(given, narrow.data(), texts, routine);
+}
+
+}  // namespace
+
+int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                  ConversionRoutine convert) {
+  return with_narrow_operands(argc, argv, texts, convert, run_front_end);
+}
+
+int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                         ConversionRoutine report) {
+  return with_narrow_operands(argc, argv, texts, report, run_report_front_end);
 }
 
 }  // namespace savtools

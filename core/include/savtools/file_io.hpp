@@ -91,4 +91,13 @@ void close_unwritten(File& file);
 // One line on the standard error stream.
 void write_error_line(std::string_view text);
 
+// The process's standard output and standard error, to write to with
+// write_fully (a program whose output is longer than a message line).
+[[nodiscard]] File standard_output();
+[[nodiscard]] File standard_error();
+
+// The length of a regular file, which its metadata tells; false for any
+// other file (a pipe, a device), whose length only reading it tells.
+[[nodiscard]] bool regular_file_size(File file, std::uint64_t& size);
+
 }  // namespace savtools

@@ -8,6 +8,10 @@ namespace savtools {
 
 inline constexpr int STATUS_OK = 0;
 inline constexpr int STATUS_FAILURE = 1;
+// savinfo's statuses are diff's: 0 and 1 tell what it found (no warning,
+// warnings), 2 that it could not tell.
+inline constexpr int STATUS_WARNINGS = 1;
+inline constexpr int STATUS_TROUBLE = 2;
 
 inline constexpr std::string_view READ_ERROR = "Read error.";
 inline constexpr std::string_view WRITE_ERROR = "Write error.";
@@ -41,11 +45,17 @@ using ConversionRoutine = int (*)(const char* input_path, const char* output_pat
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
 
+// savinfo's front end: exactly two operands, else the usage and status 2.
+int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                         ConversionRoutine report);
+
 #ifdef _WIN32
 // The same for the operands as Windows gives them, in UTF-16 (wmain):
 // names in any script reach the conversion whatever the code page.
 int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
+int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                         ConversionRoutine report);
 #endif
 
 }  // namespace savtools

@@ -1,0 +1,147 @@
+#include "show_report.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "change_report.hpp"
+#include "report_texts.hpp"
+#include "savtools/file_io.hpp"
+#include "savtools/front_end.hpp"
+
+namespace savtools {
+
+namespace {
+
+constexpr std::string_view SAV_UNREADABLE = "Cannot read the sav file.";
+constexpr std::string_view DSK_UNREADABLE = "Cannot read the dsk file.";
+constexpr std::string_view NO_MEMORY = "Out of memory.";
+constexpr std::size_t RECORDS_PER_READ = 256;
+
+// One report per run, kept out of the stack: it holds a table per sector.
+ChangeReport report;
+
+void put(Growable<char>& text, std::string_view part) {
+  text.append(std::span<const char>(part.data(), part.size()));
+}
+
+// The length of an image that is not a regular file, read to its end.
+bool count_rest(File image, std::uint64_t& size) {
+  std::array<std::byte, 65536> block;
+  for (;;) {
+    const ReadResult got = read_fully(image, block);
+    size += got.count;
+    if (got.failed) return false;
+    if (got.count < block.size()) return true;
+  }
+}
+
+// Reads the image's first MAX_DISK_BYTES, all that a floppy holds, and
+// takes its length.
+bool read_image(File image, ChangeReport& into, bool& no_memory) {
+  auto* start = static_cast<std::byte*>(std::malloc(MAX_DISK_BYTES));
+  if (start == nullptr) {
+    no_memory = true;
+    return false;
+  }
+  const ReadResult got = read_fully(image, std::span(start, MAX_DISK_BYTES));
+  std::uint64_t size = got.count;
+  bool read = !got.failed;
+  if (read && got.count == MAX_DISK_BYTES && !regular_file_size(image, size)) {
+    read = count_rest(image, size);
+  }
+  if (read && !start_report(into, std::span(start, got.count), size)) {
+    no_memory = true;
+    read = false;
+  }
+  std::free(start);
+  return read;
+}
+
+// Streams the sav file's records into the report, a block at a time.
+bool read_sav(File sav, ChangeReport& into, std::uint64_t& trailing) {
+  static std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> block;
+  for (;;) {
+    const ReadResult got = read_fully(sav, block);
+    if (got.failed) return false;
+    add_sav_bytes(into, std::span(block).first(got.count));
+    if (got.count < block.size()) {
+      trailing = got.count % RECORD_SIZE;
+      return true;
+    }
+  }
+}
+
+char change_letter(Change change) {
+  return change == Change::added ? 'A' : change == Change::deleted ? 'D' : 'M';
+}
+
+bool print_changes(const ChangeReport& shown) {
+  Growable<char> text;
+  for (const FileChange& file : shown.files.view()) {
+    if (file.change == Change::same) continue;
+    text.push(change_letter(file.change));
+    text.push('\t');
+    text.append(file.path);
+    text.push('\n');
+  }
+  if (text.failed()) return false;
+  return text.size() == 0 || write_fully(standard_output(), std::as_bytes(text.view()));
+}
+
+// Warnings and the note go out whatever happens to stderr: the status
+// still tells that there were warnings.
+void print_warnings(const ChangeReport& shown) {
+  Growable<char> text;
+  if (!shown.file_system) {
+    put(text, "note: ");
+    put(text, NO_FILE_SYSTEM_NOTE);
+    text.push('\n');
+  }
+  for (const Warning& warning : shown.warnings.view()) {
+    put(text, "warning: ");
+    put(text, warning_kind_name(warning.kind));
+    put(text, ": ");
+    text.append(warning_text(shown, warning));
+    text.push('\n');
+  }
+  if (text.size() > 0 && !text.failed()) {
+    (void)write_fully(standard_error(), std::as_bytes(text.view()));
+  }
+}
+
+int trouble(std::string_view line) {
+  write_error_line(line);
+  return STATUS_TROUBLE;
+}
+
+int report_on(File sav, File image) {
+  bool no_memory = false;
+  if (!read_image(image, report, no_memory)) {
+    return trouble(no_memory ? NO_MEMORY : DSK_UNREADABLE);
+  }
+  std::uint64_t trailing = 0;
+  if (!read_sav(sav, report, trailing)) return trouble(SAV_UNREADABLE);
+  if (!finish_report(report, trailing)) return trouble(NO_MEMORY);
+  if (!print_changes(report)) return trouble(WRITE_ERROR);
+  print_warnings(report);
+  return report.warnings.size() == 0 ? STATUS_OK : STATUS_WARNINGS;
+}
+
+}  // namespace
+
+int show_report(const char* sav_path, const char* dsk_path) {
+  File sav;
+  File image;
+  if (!open_file(sav_path, OpenMode::read, sav)) return trouble(SAV_UNREADABLE);
+  if (!open_file(dsk_path, OpenMode::read, image)) {
+    close_unwritten(sav);
+    return trouble(DSK_UNREADABLE);
+  }
+  const int status = report_on(sav, image);
+  close_unwritten(sav);
+  close_unwritten(image);
+  return status;
+}
+
+}  // namespace savtools
