@@ -453,12 +453,15 @@
   // ---- what the sav file does to the disk's files ----
 
   const WARNING_TITLES = {
-    'blank-image': 'The image holds no file system.',
-    'other-disk': 'The sav file was saved from another disk.',
-    swapped: 'The two files look swapped.',
-    'not-a-sav': 'This is not a sav file.',
-    'not-a-disk': 'This is not a disk image.',
+    'blank-image': 'Blank image:',
+    'other-disk': 'Another disk:',
+    swapped: 'Swapped files:',
+    'not-a-sav': 'Not a sav file:',
+    'not-a-disk': 'Not a disk image:',
   };
+
+  // The report's sentences are written for a line of savinfo's.
+  const sentence = (text) => `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 
   // The report of the chosen pair, made as soon as both are in, or of the
   // image alone (so that an image that is no disk is said at once).
@@ -466,7 +469,7 @@
     const sav = ui.savFile.files[0];
     const dsk = ui.dskFile.files[0];
     // A sav file still being surveyed makes the report when it is done.
-    if (!wasm.savtools_report || !dsk || (sav && (!survey || survey.file !== sav))) return;
+    if (!dsk || (sav && (!survey || survey.file !== sav))) return;
     if (!await loadSav(fresh, sav)) return;
     const head = await still(fresh, readBytes(dsk, READ_AHEAD));
     if (!putBytes(DSK, head, 0) || wasm.savtools_report(dsk.size) === 0) {
@@ -507,7 +510,7 @@
       item.dataset.warning = warning.kind;
       const title = document.createElement('strong');
       title.textContent = WARNING_TITLES[warning.kind] || 'Warning.';
-      item.append(title, ' ', warning.text);
+      item.append(title, ' ', sentence(warning.text));
       if (warning.kind === 'swapped') {
         const swap = document.createElement('button');
         swap.type = 'button';
@@ -528,7 +531,7 @@
       return;
     }
     if (!report.filesystem) {
-      ui.filesNote.textContent = report.note;
+      ui.filesNote.textContent = sentence(report.note);
       return;
     }
     ui.filesNote.textContent = report.files.length === 0

@@ -5,8 +5,8 @@
 // the same inputs.
 //
 // Environment: SAVTOOLS_BROWSER, SAVTOOLS_PAGE (the single-file page),
-// SAVTOOLS_SITE (the split page's folder), LOG2IMG and IMG2LOG (the
-// native programs, with SAVTOOLS_RUNNER words before them if set), and
+// SAVTOOLS_SITE (the split page's folder), LOG2IMG, IMG2LOG and SAVINFO
+// (the native programs, with SAVTOOLS_RUNNER words before them if set), and
 // SAVTOOLS_SCREENSHOTS (where the map's pictures go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -442,6 +442,187 @@ describe(`the sector map in ${browserName}`, () => {
                  'Sector 18: track 1, side 0, sector 1; written by 1 record');
     await page.close();
   });
+});
+
+// ---- what a sav file does to the disk's files ----
+
+const hasMtools = spawnSync('mformat', ['--version']).status === 0;
+
+// Runs an mtools command on IMAGE; the files it copies come from DIR.
+function mtools(dir, command, ...args) {
+  const run = spawnSync(command, args, { cwd: dir, env: { ...env, MTOOLS_SKIP_CHECK: '1' } });
+  assert.equal(run.status, 0, `${command} ${args.join(' ')}: ${run.stderr}`);
+}
+
+// A FAT12 disk with files and a folder; a session on a copy of it that
+// adds a file, rewrites one, deletes one and adds one inside the folder;
+// and another disk, whose files lie elsewhere.
+function makeDisks() {
+  const dir = mkdtempSync(join(scratch, 'fat-'));
+  const put = (name, text) => writeFileSync(join(dir, name), text);
+  const lines = (n) => Array.from({ length: n }, (_, i) => `${i + 1}\n`).join('');
+  put('README.TXT', 'hello\n');
+  put('OLD.TXT', 'old\n');
+  put('HISCORE.TXT', '100\n');
+  put('SLOT1.DAT', 'slot1\n');
+  mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'base.dsk', '::');
+  mtools(dir, 'mcopy', '-i', 'base.dsk', 'README.TXT', 'OLD.TXT', 'HISCORE.TXT', '::');
+  mtools(dir, 'mmd', '-i', 'base.dsk', '::SAVES');
+  mtools(dir, 'mcopy', '-i', 'base.dsk', 'SLOT1.DAT', '::SAVES');
+  writeFileSync(join(dir, 'session.dsk'), readFileSync(join(dir, 'base.dsk')));
+  put('NEW.TXT', 'new\n');
+  put('HISCORE.TXT', lines(500));
+  mtools(dir, 'mcopy', '-i', 'session.dsk', 'NEW.TXT', '::');
+  mtools(dir, 'mcopy', '-o', '-i', 'session.dsk', 'HISCORE.TXT', '::');
+  mtools(dir, 'mdel', '-i', 'session.dsk', '::OLD.TXT');
+  mtools(dir, 'mcopy', '-i', 'session.dsk', 'SLOT1.DAT', '::SAVES/SLOT2.DAT');
+  put('OTHER.BIN', pattern(5000, 3));
+  mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'other.dsk', '::');
+  mtools(dir, 'mcopy', '-i', 'other.dsk', 'OTHER.BIN', '::');
+  const read = (name) => readFileSync(join(dir, name));
+  return { base: read('base.dsk'), session: read('session.dsk'), other: read('other.dsk'),
+           hiscore: Buffer.from(lines(500)) };
+}
+
+// The sav file of a session: the sectors that differ, in order.
+function savOfChanges(before, after) {
+  const changed = [];
+  for (let s = 0; s < SECTORS; ++s) {
+    const at = s * SECTOR;
+    if (!before.subarray(at, at + SECTOR).equals(after.subarray(at, at + SECTOR))) changed.push(s);
+  }
+  return Buffer.concat(changed.map((s) => {
+    const header = Buffer.alloc(4);
+    header.writeUInt32LE(s);
+    return Buffer.concat([header, after.subarray(s * SECTOR, (s + 1) * SECTOR)]);
+  }));
+}
+
+// What savinfo says: its name-status lines and the kinds of its warnings.
+function savinfo(sav, dsk) {
+  if (!env.SAVINFO) return null;
+  const dir = mkdtempSync(join(scratch, 'savinfo-'));
+  writeFileSync(join(dir, 'in.sav'), sav);
+  writeFileSync(join(dir, 'in.dsk'), dsk);
+  const command = [...runner, env.SAVINFO, join(dir, 'in.sav'), join(dir, 'in.dsk')];
+  const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8' });
+  return {
+    changes: run.stdout.split('\n').filter(Boolean),
+    warnings: run.stderr.split('\n').flatMap((line) => line.match(/^warning: ([a-z-]+): /)?.[1] ?? []),
+  };
+}
+
+async function reportShown(page) {
+  return page.evaluate(() => ({
+    files: [...document.querySelector('#files').children].map((e) => [e.dataset.file, e.dataset.change]),
+    warnings: [...document.querySelector('#warnings').children].map((e) => e.dataset.warning),
+    note: document.querySelector('#files-note').textContent,
+  }));
+}
+
+const LETTERS = { added: 'A', changed: 'M', deleted: 'D' };
+const nameStatus = (files) => files.filter(([, c]) => c !== 'same').map(([p, c]) => `${LETTERS[c]}\t${p}`);
+
+describe(`what a sav file does to the disk's files, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const disks = hasMtools ? makeDisks() : null;
+  const sav = disks && savOfChanges(disks.base, disks.session);
+  const whole = disks && native(env.IMG2LOG, disks.session, null, 'session.dsk', 'whole.sav').bytes;
+  const session = ['A\tNEW.TXT', 'A\tSAVES/SLOT2.DAT', 'M\tHISCORE.TXT', 'D\tOLD.TXT'];
+  const everyFile = ['A\tHISCORE.TXT', 'A\tNEW.TXT', 'A\tREADME.TXT', 'A\tSAVES/SLOT1.DAT', 'A\tSAVES/SLOT2.DAT'];
+  const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const cases = disks && [
+    { name: 'the right disk', sav, dsk: disks.base, changes: session, warnings: [], picture: 'right-disk' },
+    { name: 'a blank image', sav, dsk: Buffer.alloc(DISK), changes: everyFile, warnings: ['blank-image'],
+      picture: 'blank-image' },
+    { name: 'another disk', sav, dsk: disks.other, warnings: ['other-disk'] },
+    { name: 'a whole-disk sav file from img2log', sav: whole, dsk: disks.base, changes: session, warnings: [] },
+    { name: 'a disk with no file system', sav: records([3, 9]), dsk: disk, changes: [], warnings: [],
+      note: /^The disk holds no FAT12 file system/ },
+    { name: 'the swapped pair', sav: disks.base, dsk: sav, changes: [], warnings: ['swapped'],
+      picture: 'swapped' },
+  ];
+
+  for (const c of cases || []) {
+    test(`${c.name}: as savinfo says, before any apply`, async () => {
+      // Where savinfo was not built, the table says what it would.
+      const expected = savinfo(c.sav, c.dsk) ?? { changes: c.changes, warnings: c.warnings };
+      if (c.changes) assert.deepEqual(expected.changes, c.changes, 'savinfo');
+      assert.deepEqual(expected.warnings, c.warnings, 'savinfo');
+      for (const [view, viewport] of [['desktop', undefined], ['phone', phone]]) {
+        const page = await freshPage(pageUrl, viewport);
+        await giveFiles(page, [{ name: 'game.sav', bytes: c.sav, input: 'input#sav-file' },
+                               { name: 'game.dsk', bytes: c.dsk, input: 'input#dsk-file' }], 'pick');
+        const shown = await reportShown(page);
+        if (expected.changes) assert.deepEqual(nameStatus(shown.files), expected.changes);
+        assert.deepEqual(shown.warnings, expected.warnings);
+        if (c.note) assert.match(shown.note, c.note);
+        if (pictures && c.picture) {
+          // A phone's page down to the file list, where the map begins.
+          const clip = view === 'phone' ? { x: 0, y: 0, width: 390, height: 1700 } : undefined;
+          await page.screenshot({ path: join(pictures, `${browserName}-${c.picture}-${view}.png`),
+                                  fullPage: !clip, clip });
+        }
+        await page.close();
+        if (!c.picture) break;
+      }
+    });
+  }
+
+  test('selecting a file lights its sectors; each file of the merged disk saves on its own', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.sav', bytes: sav, input: 'input#sav-file' },
+                           { name: 'game.dsk', bytes: disks.base, input: 'input#dsk-file' }], 'pick');
+    await page.click('#files li[data-file="HISCORE.TXT"] .file-pick');
+    const lit = await page.$$eval('#sector-map .lit', (cells) => cells.map((c) => Number(c.dataset.sector)));
+    assert.equal(lit.length, Math.ceil(disks.hiscore.length / SECTOR));
+    const held = Buffer.concat(lit.map((s) => disks.session.subarray(s * SECTOR, (s + 1) * SECTOR)));
+    assert.ok(held.subarray(0, disks.hiscore.length).equals(disks.hiscore), 'the lit sectors hold another file');
+    // A download is caught where the page starts it.
+    await page.evaluate(() => {
+      window.saved = [];
+      HTMLAnchorElement.prototype.click = function () { window.saved.push([this.download, this.href]); };
+    });
+    for (const [path, bytes] of [['HISCORE.TXT', disks.hiscore], ['SAVES/SLOT2.DAT', Buffer.from('slot1\n')]]) {
+      await page.click(`#files li[data-file="${path}"] .file-save`);
+      await page.waitForSelector('body[data-state="ready"]');
+      const [name, base64] = await page.evaluate(async () => {
+        const [download, href] = window.saved.pop();
+        const got = new Uint8Array(await (await fetch(href)).arrayBuffer());
+        return [download, btoa(String.fromCharCode(...got))];
+      });
+      assert.equal(name, path.split('/').pop());
+      assert.ok(Buffer.from(base64, 'base64').equals(bytes), `${path} differs`);
+    }
+    assert.equal(await page.$('#files li[data-file="OLD.TXT"] .file-save'), null, 'a deleted file offered');
+    await page.close();
+  });
+
+  test('the swapped pair: one button swaps the two files', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.dsk', bytes: disks.base, input: 'input#sav-file' },
+                           { name: 'game.sav', bytes: sav, input: 'input#dsk-file' }], 'pick');
+    await page.click('#warnings li[data-warning="swapped"] button');
+    await page.waitForSelector('body[data-state="ready"]');
+    const shown = await reportShown(page);
+    assert.deepEqual(shown.warnings, []);
+    assert.deepEqual(nameStatus(shown.files), session);
+    const program = native(env.LOG2IMG, sav, disks.base, 'game.sav', 'game.dsk');
+    assertSameAsProgram(await convert(page, 'button#apply'), program, 'game (merged).dsk');
+    await page.close();
+  });
+
+  // A .zip or a sav file chosen as the image is said at once, before a
+  // sav file is even chosen.
+  for (const [name, bytes] of [['game.zip', pattern(1000, 5)], ['game.sav', sav || Buffer.alloc(0)]]) {
+    test(`${name} as the disk image is no disk`, async () => {
+      assert.deepEqual((savinfo(Buffer.alloc(0), bytes) ?? { warnings: ['not-a-disk'] }).warnings,
+                       ['not-a-disk'], 'savinfo');
+      const page = await freshPage();
+      await giveFiles(page, [{ name, bytes, input: 'input#dsk-file' }], 'pick');
+      assert.deepEqual((await reportShown(page)).warnings, ['not-a-disk']);
+      await page.close();
+    });
+  }
 });
 
 describe(`where a person looks, in ${browserName}`, () => {
