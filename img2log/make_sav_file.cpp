@@ -13,8 +13,8 @@ namespace savtools {
 
 namespace {
 
-constexpr std::size_t IMAGE_BYTES = std::size_t{IMAGE_SECTORS} * SECTOR_SIZE;
-constexpr std::size_t SAV_BYTES = std::size_t{IMAGE_SECTORS} * RECORD_SIZE;
+constexpr std::size_t IMAGE_BYTES = CAPTURE_READ_BYTES;
+constexpr std::size_t SAV_BYTES = CAPTURE_WRITE_BYTES;
 
 // The image is read into the end of this buffer and then spread, from the
 // front, into the records of the sav file.  Sector k stands at
@@ -37,7 +37,9 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
   return buffer.first(sectors * RECORD_SIZE);
 }
 
-Outcome capture(const char* dsk_path, const char* sav_path) {
+}  // namespace
+
+Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   OpenFiles files;
   const Outcome opened = open_files(dsk_path, sav_path, OpenMode::write, files);
   if (opened != Outcome::done) return opened;
@@ -57,10 +59,8 @@ Outcome capture(const char* dsk_path, const char* sav_path) {
   return close_files(files, sectors == IMAGE_SECTORS ? Outcome::done : Outcome::read_failed);
 }
 
-}  // namespace
-
 int make_sav_file(const char* dsk_path, const char* sav_path) {
-  return finish_conversion(capture(dsk_path, sav_path));
+  return finish_conversion(make_sav_file_outcome(dsk_path, sav_path));
 }
 
 }  // namespace savtools

@@ -3,11 +3,12 @@
 // writes the record layout; the module does, with the programs' code.
 'use strict';
 (() => {
-  const SECTORS = 1440;
-  const SECTORS_PER_TRACK = 9;
+  // The map's disk: 720 KB, 80 tracks of 2 sides of 9 sectors.  The
+  // module, which owns the record layout, must agree (checked at load).
+  const TRACKS = 80;
   const SIDES = 2;
-  const TRACKS = SECTORS / (SECTORS_PER_TRACK * SIDES);
-  const IMAGE_BYTES = 737280;
+  const SECTORS_PER_TRACK = 9;
+  const SECTORS = TRACKS * SIDES * SECTORS_PER_TRACK;
   const SAV = 0;
   const DSK = 1;
   // The largest result the page offers.  Chromium cancels the download
@@ -26,6 +27,9 @@
   }
 
   let wasm = null;
+  let layout = null;  // the module's sizes: sector, record, header, capture
+  // How a conversion ended: the module's values of its Outcome.
+  const OUTCOME = { done: 0, notOpened: 1, refused: 2, readFailed: 3, writeFailed: 4 };
   let survey = null;  // of the chosen sav file, which it names as .file
   let report = null;  // what the sav file does to the image's files
   // The sav file whose bytes the module holds (NO_SAV: an empty one), so
@@ -76,6 +80,13 @@
     const { instance } = await WebAssembly.instantiate(await moduleBytes(), {});
     wasm = instance.exports;
     wasm._initialize();
+    layout = {
+      sector: wasm.savtools_sector_size(),
+      record: wasm.savtools_record_size(),
+      header: wasm.savtools_header_size(),
+      captureRead: wasm.savtools_capture_read_size(),
+    };
+    if (wasm.savtools_image_sectors() !== SECTORS) throw new Error('the module is for another disk');
   }
 
   // A fresh view each time: a view of the memory goes stale when it grows.
@@ -174,9 +185,9 @@
     ui.explanation.textContent = explanation;
   }
 
-  function whatFailed(message, readError, writeError) {
-    if (message === 'Read error.') return readError;
-    if (message === 'Write error.') return writeError;
+  function whatFailed(outcome, readError) {
+    if (outcome === OUTCOME.readFailed) return readError;
+    if (outcome === OUTCOME.writeFailed) return NO_MEMORY;
     return 'The conversion could not open its files.';
   }
 
@@ -219,15 +230,14 @@
       tooLarge(`The sav file and an image of ${plural(needed, 'byte', 'bytes')} together do not fit.`);
       return false;
     }
-    if (wasm.savtools_apply() === 0) {
+    const outcome = wasm.savtools_apply();
+    if (outcome === OUTCOME.done) {
       merged = { sav, dsk };
       return true;
     }
-    const message = programMessage();
-    fail(message, whatFailed(message,
+    fail(programMessage(), whatFailed(outcome,
       `The sav file ends inside a record: its last ${plural(surveyed.trailing, 'byte is', 'bytes are')} ` +
-      'not a whole 516-byte record, so log2img stops there and nothing is offered to save.',
-      NO_MEMORY));
+      `not a whole ${layout.record}-byte record, so log2img stops there and nothing is offered to save.`));
     return false;
   }
 
@@ -239,28 +249,27 @@
   }
 
   // img2log reads no more than the first 1440 sectors, so no more is
-  // loaded; one sector over shows that the image goes on.
+  // loaded.
   async function capture(fresh) {
     const dsk = ui.dskFile.files[0];
     wasm.savtools_remove_files();
     moduleSav = null;
     merged = null;
-    const bytes = await still(fresh, readBytes(dsk, IMAGE_BYTES + 512));
-    if (!putBytes(DSK, bytes, 0) || wasm.savtools_create_file(SAV, 0, SECTORS * 516) === 0) {
+    const bytes = await still(fresh, readBytes(dsk, layout.captureRead));
+    if (!putBytes(DSK, bytes, 0)) {
       fail('', NO_MEMORY);
       return;
     }
-    if (wasm.savtools_capture() === 0) {
+    const outcome = wasm.savtools_capture();
+    if (outcome === OUTCOME.done) {
       const name = `${dsk.name.replace(/\.[^.]*$/, '')}.sav`;
       offer(SAV, name, `${name} is the new sav file, made from the image.`);
       return;
     }
-    const message = programMessage();
-    fail(message, whatFailed(message,
+    fail(programMessage(), whatFailed(outcome,
       `The image is shorter than 720 KB: it holds ${plural(dsk.size, 'byte', 'bytes')}, and a sav ` +
-      `file takes its first ${number(IMAGE_BYTES)} (1440 sectors of 512 bytes). ` +
-      'Nothing is offered to save.',
-      NO_MEMORY));
+      `file takes its first ${number(layout.captureRead)} (${SECTORS} sectors of ${layout.sector} bytes). ` +
+      'Nothing is offered to save.'));
   }
 
   // Runs WORK with the buttons held off; the page is ready again (and
@@ -429,7 +438,7 @@
     } else {
       parts.push('None falls past sector 1439.');
     }
-    if (s.trailing >= 4) {
+    if (s.trailing >= layout.header) {
       parts.push(`The file ends inside a record (${plural(s.trailing, 'byte', 'bytes')} over): ` +
         'log2img would apply the records before it and then fail with "Read error.".');
     } else if (s.trailing > 0) {
@@ -440,6 +449,7 @@
     ui.savNote.textContent = `${headline} The sectors are drawn below.`;
   }
 
+  // The survey's words, as module.cpp lays them out (and checks).
   function readSurvey(sav) {
     const words = new Uint32Array(wasm.memory.buffer, wasm.savtools_survey_result() >>> 0, SECTORS + 5);
     return {
@@ -595,14 +605,15 @@
       if (!await merge(fresh)) return;
       const image = memoryBytes(wasm.savtools_file_data(DSK), wasm.savtools_file_size(DSK));
       const bytes = new Uint8Array(file.after);
-      for (let i = 0; i * 512 < file.after; ++i) {
-        const start = (file.sectors[i] ?? Infinity) * 512;
-        const length = Math.min(512, file.after - i * 512);
+      const sector = layout.sector;
+      for (let i = 0; i * sector < file.after; ++i) {
+        const start = (file.sectors[i] ?? Infinity) * sector;
+        const length = Math.min(sector, file.after - i * sector);
         if (start + length > image.length) {
           fail('', `${file.path} runs past the end of the image; it is not offered to save.`);
           return;
         }
-        bytes.set(image.subarray(start, start + length), i * 512);
+        bytes.set(image.subarray(start, start + length), i * sector);
       }
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
