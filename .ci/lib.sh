@@ -51,8 +51,8 @@ check_package_files() {
   # end the lister early, which pipefail would count as a failure.
   deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
   tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-  for path in bin/log2img bin/img2log share/man/man1/log2img.1.gz share/man/man1/img2log.1.gz \
-              share/savtools/savtools.html; do
+  for path in bin/log2img bin/img2log bin/savinfo share/man/man1/log2img.1.gz \
+              share/man/man1/img2log.1.gz share/man/man1/savinfo.1.gz share/savtools/savtools.html; do
     grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
     grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
   done
@@ -90,7 +90,7 @@ check_lintian() {
 }
 
 # check_installed_programs [RUNNER]: the programs installed in /usr/bin
-# convert a disk image both ways and show their usage, run by RUNNER
+# convert a disk image both ways, and they and savinfo show their usage, run by RUNNER
 # (qemu-user, for another processor's) if given.
 check_installed_programs() {
   local runner=${1:-} err status=0
@@ -99,4 +99,9 @@ check_installed_programs() {
   [ "$status" -eq 1 ] || die "the installed log2img without operands exited with $status"
   grep -qx 'Usage:log2img msxPlayer_sav_file dsk_file' <<<"$err" ||
     die "the installed log2img shows no usage: $err"
+  status=0
+  err=$($runner /usr/bin/savinfo 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 2 ] || die "the installed savinfo without operands exited with $status"
+  grep -qx 'Usage:savinfo msxPlayer_sav_file dsk_file' <<<"$err" ||
+    die "the installed savinfo shows no usage: $err"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of the fuzz targets into fuzz/corpus/.  The input
-# layouts are described at the top of log2img_fuzz.cpp and img2log_fuzz.cpp.
+# layouts are described at the top of each target (fuzz/*_fuzz.cpp).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,3 +36,40 @@ rm -rf "$out" && mkdir -p "$out"
 { i2l 0 0 0; } >"$out/empty_image"
 { i2l 2048 0 1; printf 'same'; } >"$out/same_file"
 { i2l 0 2 2; } >"$out/missing_image"
+
+# savinfo: image length, base, patch count, patches, then the sav file.
+si() { le24 "$1"; byte "$2"; byte "$3"; }
+patch() { le16 "$1"; byte "$2"; }
+# sector_bytes TEXT: a sector that starts with TEXT, zeros after it.
+sector_bytes() { printf '%s' "$1"; head -c $((512 - ${#1})) /dev/zero; }
+# A root folder sector of the base disk, with NEW.TXT (cluster 6) added.
+root_with_new() {
+  printf 'A       TXT\040'; head -c 14 /dev/zero; le16 2; le32 1500
+  printf 'D          \020'; head -c 14 /dev/zero; le16 4; le32 0
+  printf 'NEW     TXT\040'; head -c 14 /dev/zero; le16 6; le32 5
+  head -c $((512 - 96)) /dev/zero
+}
+# The FAT's first sector of the base disk, with cluster 6 taken.
+fat_with_new() {
+  byte 249; byte 255; byte 255; byte 3; byte 240; byte 255; byte 255; byte 255; byte 255
+  byte 255; byte 15; head -c $((512 - 11)) /dev/zero
+}
+out=corpus/savinfo
+rm -rf "$out" && mkdir -p "$out"
+{ si 737280 1 0; } >"$out/disk_alone"
+{ si 737280 1 0; le32 1; fat_with_new; le32 7; root_with_new; le32 22; sector_bytes hello; } \
+  >"$out/session_adds_a_file"
+{ si 737280 0 0; le32 1; fat_with_new; le32 7; root_with_new; le32 22; sector_bytes hello; } \
+  >"$out/blank_image"
+{ si 737280 2 0; le32 1; fat_with_new; le32 7; root_with_new; } >"$out/no_file_system"
+# Cluster 3 points back at cluster 2.
+{ si 737280 1 3; patch 515 3; patch 516 32; patch 517 0; } >"$out/looping_chain"
+# The folder D holds itself, as E.
+{ si 737280 1 13; for i in 0 1 2 3 4 5 6 7 8 9 10; do
+    if [ "$i" = 0 ]; then patch $((9248 + i)) 69; else patch $((9248 + i)) 32; fi
+  done; patch 9259 16; patch 9274 4; } >"$out/folder_in_itself"
+# A boot sector with a BPB claiming a disk past any floppy.
+{ si 737280 1 4; patch 12 2; patch 13 2; patch 19 255; patch 20 255; } >"$out/absurd_bpb"
+{ si 2064 2 0; fill 1000 7; } >"$out/swapped"
+{ si 737280 1 0; le32 4000000000; fill 512 1; le32 99999; fill 512 2; } >"$out/past_the_disk"
+{ si 300 2 0; } >"$out/not_a_disk"

@@ -296,27 +296,39 @@ void release_images(ChangeReport& report) {
 
 ChangeReport::~ChangeReport() { release_images(*this); }
 
-bool start_report(ChangeReport& report, std::span<const std::byte> image_start,
-                  std::uint64_t image_size) {
+std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
   release_images(report);
   report.before = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
   report.after = static_cast<std::byte*>(std::malloc(MAX_DISK_BYTES));
-  if (report.before == nullptr || report.after == nullptr) {
-    release_images(report);
-    return false;
-  }
+  if (report.before == nullptr || report.after == nullptr) release_images(report);
+  // A null span of the full extent tells the caller that memory ran out.
+  return std::span<std::byte, MAX_DISK_BYTES>(report.before, MAX_DISK_BYTES);
+}
+
+void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
+                           std::uint64_t image_size) {
   // What the image holds past its first MAX_DISK_BYTES no file can reach.
-  const std::size_t kept = static_cast<std::size_t>(
-      std::min<std::uint64_t>({image_start.size(), image_size, MAX_DISK_BYTES}));
-  if (kept > 0) std::memcpy(report.before, image_start.data(), kept);
+  const auto kept = static_cast<std::size_t>(
+      std::min<std::uint64_t>({bytes_read, image_size, MAX_DISK_BYTES}));
+  const std::span<const std::byte> image(report.before, kept);
+  std::memset(report.before + kept, 0, MAX_DISK_BYTES - kept);
   std::memcpy(report.after, report.before, MAX_DISK_BYTES);
   report.image_size = image_size;
-  report.image_blank = all_zero(image_start.first(kept));
-  report.image_like_sav = reads_as_records(image_start, image_size);
+  report.image_blank = all_zero(image);
+  report.image_like_sav = reads_as_records(image, image_size);
   report.records_for.fill(0);
   report.records = 0;
   report.records_past_table = 0;
   report.trailing_bytes = 0;
+}
+
+bool start_report(ChangeReport& report, std::span<const std::byte> image_start,
+                  std::uint64_t image_size) {
+  const auto room = image_room(report);
+  if (room.data() == nullptr) return false;
+  const std::size_t given = std::min(image_start.size(), MAX_DISK_BYTES);
+  if (given > 0) std::memcpy(room.data(), image_start.data(), given);
+  start_report_in_place(report, given, image_size);
   return true;
 }
 

@@ -75,6 +75,13 @@ struct ChangeReport {
 [[nodiscard]] bool start_report(ChangeReport& report, std::span<const std::byte> image_start,
                                 std::uint64_t image_size);
 
+// The same in two steps, for a caller that reads the image itself: room
+// for its first MAX_DISK_BYTES (empty when memory ran out), and then how
+// many bytes of it were put there and its true length.
+[[nodiscard]] std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report);
+void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
+                           std::uint64_t image_size);
+
 // The sav file's records, in file order: a later record for a sector wins.
 void add_sav_record(ChangeReport& report, const SectorRecord& record);
 

@@ -1,7 +1,6 @@
 #include "show_report.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "change_report.hpp"
@@ -36,26 +35,22 @@ bool count_rest(File image, std::uint64_t& size) {
   }
 }
 
-// Reads the image's first MAX_DISK_BYTES, all that a floppy holds, and
-// takes its length.
+// Reads the image's first MAX_DISK_BYTES, all that a floppy holds,
+// straight into the report, and takes its length.
 bool read_image(File image, ChangeReport& into, bool& no_memory) {
-  auto* start = static_cast<std::byte*>(std::malloc(MAX_DISK_BYTES));
-  if (start == nullptr) {
+  const auto room = image_room(into);
+  if (room.data() == nullptr) {
     no_memory = true;
     return false;
   }
-  const ReadResult got = read_fully(image, std::span(start, MAX_DISK_BYTES));
+  const ReadResult got = read_fully(image, room);
   std::uint64_t size = got.count;
-  bool read = !got.failed;
-  if (read && got.count == MAX_DISK_BYTES && !regular_file_size(image, size)) {
-    read = count_rest(image, size);
+  if (got.failed) return false;
+  if (got.count == MAX_DISK_BYTES && !regular_file_size(image, size) && !count_rest(image, size)) {
+    return false;
   }
-  if (read && !start_report(into, std::span(start, got.count), size)) {
-    no_memory = true;
-    read = false;
-  }
-  std::free(start);
-  return read;
+  start_report_in_place(into, got.count, size);
+  return true;
 }
 
 // Streams the sav file's records into the report, a block at a time.

@@ -118,6 +118,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 std::string log2img_path() { return LOG2IMG_PATH; }
 std::string img2log_path() { return IMG2LOG_PATH; }
+std::string savinfo_path() { return SAVINFO_PATH; }
 std::vector<std::string> program_runner() { return {PROGRAM_RUNNER}; }
 bool windows_programs() { return WINDOWS_PROGRAMS; }
 

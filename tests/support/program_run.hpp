@@ -39,6 +39,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 std::string log2img_path();
 std::string img2log_path();
+std::string savinfo_path();
 
 // What runs the programs under test, with its arguments: wine for the
 // Windows ones, or qemu-user with the target's libraries for another

@@ -1,0 +1,182 @@
+// Fuzz target for the change report (savinfo and the web page): builds a
+// report from an image and a sav file made from the input, and checks it
+// against what must hold of any report, whatever the image holds.
+//
+// The input:
+//   bytes 0-2  image length, little-endian, taken modulo MAX_DISK_BYTES +
+//              4097 (so a little past the largest floppy)
+//   byte 3     the image's bytes (modulo 3): 0 zeros, 1 a 720 KB FAT12
+//              disk with no BPB holding a file and a folder with a file in
+//              it, 2 byte 4 mixed with each sector's number
+//   byte 4     how many 3-byte patches follow
+//   patches    each a 16-bit little-endian offset into the image's first
+//              64 KiB (boot sector, FATs, root folder, first clusters) and
+//              the byte to put there
+//   the rest   the sav file: whole 516-byte records, then stray bytes
+//
+// The checks: the report is made; its JSON is printable ASCII; no sector
+// is in two files or past the table; the groups come in order; a swapped
+// pair gets no other warning; the files after the merge are exactly those
+// of the merged image reported on its own (the records applied as
+// log2img applies them); and that report, of an image with no sav file,
+// lists every file as the same and warns of no merge.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "change_report.hpp"
+#include "fuzz_support.hpp"
+#include "savtools/sav_format.hpp"
+
+namespace savtools::fuzz {
+namespace {
+
+constexpr std::size_t HEADER_BYTES = 5;
+constexpr std::size_t PATCH_BYTES = 3;
+constexpr std::size_t MAX_IMAGE_BYTES = MAX_DISK_BYTES + 4096;
+
+void put_byte(std::vector<std::byte>& image, std::size_t offset, unsigned value) {
+  if (offset < image.size()) image[offset] = static_cast<std::byte>(value);
+}
+
+// A directory entry: an 11-byte name, attributes, first cluster, size.
+void put_entry(std::vector<std::byte>& image, std::size_t offset, const char* name,
+               unsigned attributes, unsigned cluster, unsigned size) {
+  for (std::size_t i = 0; i < 11; ++i) put_byte(image, offset + i, static_cast<unsigned char>(name[i]));
+  put_byte(image, offset + 11, attributes);
+  put_byte(image, offset + 26, cluster & 0xFFU);
+  put_byte(image, offset + 27, cluster >> 8U);
+  for (std::size_t i = 0; i < 4; ++i) put_byte(image, offset + 28 + i, (size >> (8 * i)) & 0xFFU);
+}
+
+// The 720 KB layout: FAT at sector 1, root folder at 7, cluster 2 at 14.
+void make_fat12_disk(std::vector<std::byte>& image) {
+  // FAT: media F9; cluster 2 -> 3 -> end; 4 end; 5 end.
+  const unsigned fat[] = {0xF9, 0xFF, 0xFF, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (std::size_t i = 0; i < std::size(fat); ++i) put_byte(image, 512 + i, fat[i]);
+  put_entry(image, 7 * 512, "A       TXT", 0x20, 2, 1500);
+  put_entry(image, 7 * 512 + 32, "D          ", 0x10, 4, 0);
+  put_entry(image, 18 * 512, "B       TXT", 0x20, 5, 10);
+  for (std::size_t i = 14 * 512; i < 22 * 512; ++i) put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
+}
+
+struct Case {
+  std::vector<std::byte> image;
+  std::span<const std::byte> sav;
+};
+
+Case make_case(std::span<const std::byte> input) {
+  const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
+  Case made;
+  made.image.resize((at(0) | (at(1) << 8U) | (at(2) << 16U)) % (MAX_IMAGE_BYTES + 1));
+  switch (at(3) % 3) {
+    case 1:
+      make_fat12_disk(made.image);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < made.image.size(); ++i) {
+        made.image[i] = static_cast<std::byte>(at(4) ^ (i / SECTOR_SIZE * 151U));
+      }
+      break;
+    default:
+      break;
+  }
+  std::size_t next = HEADER_BYTES;
+  for (std::size_t p = 0; p < at(4) && next + PATCH_BYTES <= input.size(); ++p) {
+    put_byte(made.image, at(next) | (at(next + 1) << 8U), static_cast<unsigned>(at(next + 2)));
+    next += PATCH_BYTES;
+  }
+  made.sav = input.subspan(next);
+  return made;
+}
+
+std::unique_ptr<ChangeReport> report_of(std::span<const std::byte> image,
+                                        std::span<const std::byte> sav) {
+  auto report = std::make_unique<ChangeReport>();
+  expect(start_report(*report, image, image.size()), "no memory to start a report");
+  add_sav_bytes(*report, sav);
+  expect(finish_report(*report, sav.size() % RECORD_SIZE), "no memory to finish a report");
+  return report;
+}
+
+using Listed = std::tuple<std::string, std::uint32_t, std::vector<std::uint16_t>>;
+
+// The files there after the merge: path, size, sectors.
+std::vector<Listed> files_after(const ChangeReport& report) {
+  std::vector<Listed> files;
+  for (const FileChange& file : report.files.view()) {
+    if (!file.after_exists) continue;
+    files.emplace_back(std::string(file.path.data(), file.path.size()), file.after_size,
+                       std::vector<std::uint16_t>(file.sectors.begin(), file.sectors.end()));
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+void check_shape(const ChangeReport& report) {
+  Growable<char> json;
+  expect(report_json(report, json), "no memory for the JSON");
+  expect(std::ranges::all_of(json.view(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+         "the JSON holds a byte outside printable ASCII");
+  std::vector<bool> taken(MAX_DISK_SECTORS);
+  int group = 0;
+  for (const FileChange& file : report.files.view()) {
+    expect(static_cast<int>(file.change) >= group, "the groups are out of order");
+    group = static_cast<int>(file.change);
+    if (!file.after_exists) continue;
+    for (const std::uint16_t s : file.sectors) {
+      expect(s < MAX_DISK_SECTORS && !taken[s], "a sector in two files, or past the disk");
+      taken[s] = true;
+    }
+  }
+  const bool swapped = std::ranges::any_of(report.warnings.view(), [](const Warning& w) {
+    return w.kind == WarningKind::swapped;
+  });
+  expect(!swapped || report.warnings.size() == 1, "a swapped pair with other warnings");
+}
+
+// The image with the records applied, as log2img applies them, up to what
+// a floppy can hold.
+std::vector<std::byte> merged(const Case& made) {
+  std::vector<std::byte> image = made.image;
+  for (std::size_t at = 0; at + RECORD_SIZE <= made.sav.size(); at += RECORD_SIZE) {
+    const SectorRecord record = parse_record(made.sav.subspan(at).first<RECORD_SIZE>());
+    if (record.sector >= MAX_DISK_SECTORS) continue;
+    const std::size_t offset = sector_offset(record.sector);
+    if (image.size() < offset + SECTOR_SIZE) image.resize(offset + SECTOR_SIZE);
+    std::ranges::copy(record.data, image.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  return image;
+}
+
+}  // namespace
+
+void check_input(std::span<const std::byte> input) {
+  if (input.size() < HEADER_BYTES) return;
+  const Case made = make_case(input);
+  const auto report = report_of(made.image, made.sav);
+  check_shape(*report);
+
+  const std::vector<std::byte> after = merged(made);
+  const auto alone = report_of(after, {});
+  check_shape(*alone);
+  expect(files_after(*report) == files_after(*alone),
+         "the files after the merge differ from the merged image's");
+  expect(std::ranges::all_of(alone->files.view(),
+                             [](const FileChange& f) { return f.change == Change::same; }),
+         "an image with no sav file has a file that is not the same");
+  expect(std::ranges::none_of(alone->warnings.view(),
+                              [](const Warning& w) {
+                                return w.kind == WarningKind::other_disk ||
+                                       w.kind == WarningKind::blank_image ||
+                                       w.kind == WarningKind::swapped;
+                              }),
+         "an image with no sav file has a warning about a merge");
+}
+
+}  // namespace savtools::fuzz

@@ -1,0 +1,224 @@
+// savinfo run as users run it, on disks that mtools makes here: a FAT12
+// disk, a session on a copy of it, and the sav file of the sectors that
+// session changed; a blank image, another disk, a whole-disk sav file, a
+// disk with no file system.  Every run: the exact name-status lines, the
+// exact warnings, diff's status, and both files left as they were.
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_test.hpp"
+
+namespace savtools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t DISK_BYTES = 737280;
+
+const std::string BLANK_IMAGE =
+    "warning: blank-image: a sav file holds only the sectors its session wrote; apply it to a "
+    "copy of the disk it was saved from\n";
+const std::string NO_FILE_SYSTEM =
+    "note: the disk holds no FAT12 file system (a game's own format, say), so no file is "
+    "listed\n";
+const std::string SWAPPED =
+    "warning: swapped: the sav file is not a run of sector records, but the image is one: the "
+    "two files look swapped\n";
+const std::string NOT_A_SAV =
+    "warning: not-a-sav: most sector numbers in the sav file lie past the end of the disk, so "
+    "it is not a sav file of this disk\n";
+const std::string USAGE = "savinfo Version 1.00\n\nUsage:savinfo msxPlayer_sav_file dsk_file\n";
+
+std::string not_a_disk(std::size_t size) {
+  return "warning: not-a-disk: the image is " + std::to_string(size) +
+         " bytes long, and no disk is: a disk image is a whole number of 512-byte sectors, from "
+         "160 KB to 2.88 MB\n";
+}
+
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const fs::path candidate = fs::path(folder) / name;
+    if (!folder.empty() && fs::exists(candidate)) return candidate.string();
+  }
+  return "";
+}
+
+// Text whose bytes say which file and which line they are, so that no two
+// sectors of the fixtures are alike.
+Bytes text_file(const std::string& tag, std::size_t lines) {
+  Bytes text;
+  for (std::size_t i = 0; i < lines; ++i) text += tag + " line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The sav file of a session: one record for each sector that differs.
+Bytes differing_sectors(const Bytes& before, const Bytes& after) {
+  Bytes sav;
+  for (std::uint32_t s = 0; s < DISK_BYTES / 512; ++s) {
+    const Bytes sector = after.substr(std::size_t{s} * 512, 512);
+    if (before.substr(std::size_t{s} * 512, 512) != sector) sav += record(s, sector);
+  }
+  return sav;
+}
+
+class SavinfoTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"mformat", "mcopy", "mdel", "mmd"}) {
+      if (find_on_path(tool).empty()) GTEST_SKIP() << "mtools is not installed (Debian package mtools)";
+    }
+  }
+
+  void mtools(const std::string& tool, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), find_on_path(tool));
+    RunOptions options;
+    const RunResult result = run_command(arguments, options);
+    ASSERT_EQ(result.status, 0) << tool << ": " << result.err;
+  }
+
+  void new_disk(const std::string& name) const {
+    put(name, Bytes(DISK_BYTES, '\0'));
+    mtools("mformat", {"-i", name, "-f", "720", "::"});
+  }
+
+  void copy_in(const std::string& disk, const std::string& path, const Bytes& bytes) const {
+    put("file.tmp", bytes);
+    mtools("mcopy", {"-o", "-i", disk, "file.tmp", "::" + path});
+  }
+
+  // game.dsk, the session's played.dsk and game.sav between them.
+  void make_game() const {
+    new_disk("game.dsk");
+    copy_in("game.dsk", "GAME.BAS", text_file("game", 200));
+    copy_in("game.dsk", "OLD.TXT", text_file("old", 3));
+    copy_in("game.dsk", "HISCORE.TXT", text_file("score", 10));
+    mtools("mmd", {"-i", "game.dsk", "::SAVES"});
+    copy_in("game.dsk", "SAVES/SLOT0.DAT", text_file("slot 0", 40));
+    put("played.dsk", get("game.dsk"));
+    copy_in("played.dsk", "HISCORE.TXT", text_file("new score", 30));
+    mtools("mdel", {"-i", "played.dsk", "::OLD.TXT"});
+    copy_in("played.dsk", "NEW.TXT", text_file("new", 70));
+    copy_in("played.dsk", "SAVES/SLOT1.DAT", text_file("slot 1", 50));
+    put("game.sav", differing_sectors(get("game.dsk"), get("played.dsk")));
+  }
+
+  // Runs savinfo on two existing files and checks that neither changed.
+  RunResult savinfo(const std::string& sav, const std::string& dsk) const {
+    const Bytes sav_bytes = get(sav);
+    const Bytes dsk_bytes = get(dsk);
+    RunResult result = run(savinfo_path(), {sav, dsk});
+    EXPECT_TRUE(get(sav) == sav_bytes) << sav << " changed";
+    EXPECT_TRUE(get(dsk) == dsk_bytes) << dsk << " changed";
+    return result;
+  }
+};
+
+void expect_report(const RunResult& result, int status, const std::string& out,
+                   const std::string& err) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+}
+
+const std::string SESSION_CHANGES =
+    "A\tNEW.TXT\nA\tSAVES/SLOT1.DAT\nM\tHISCORE.TXT\nD\tOLD.TXT\n";
+const std::string EVERY_FILE_ADDED =
+    "A\tGAME.BAS\nA\tHISCORE.TXT\nA\tNEW.TXT\nA\tSAVES/SLOT0.DAT\nA\tSAVES/SLOT1.DAT\n";
+
+TEST_F(SavinfoTest, ReportsWhatTheSavFileDoesToEachFile) {
+  make_game();
+  new_disk("other.dsk");
+  copy_in("other.dsk", "TITLE.BAS", text_file("title", 900));
+  put("blank.dsk", Bytes(DISK_BYTES, '\0'));
+  put("whole.sav", captured_sav(get("played.dsk"), 1440));
+  put("empty.sav", "");
+  // The boot sector gone: the layout comes from the FAT's media byte.
+  put("no-bpb.dsk", with_sector(get("game.dsk"), 0, Bytes(512, '\0')));
+  put("far.sav", record(100000, sector_of(1)) + record(4000000, sector_of(2)));
+
+  struct Case {
+    std::string name, sav, dsk;
+    int status;
+    std::string out, err;
+  } const cases[] = {
+      {"the right disk", "game.sav", "game.dsk", 0, SESSION_CHANGES, ""},
+      {"the right disk with no BPB", "game.sav", "no-bpb.dsk", 0, SESSION_CHANGES, ""},
+      {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED, BLANK_IMAGE},
+      {"another disk", "game.sav", "other.dsk", 1, EVERY_FILE_ADDED + "D\tTITLE.BAS\n",
+       "warning: other-disk: the sav file was saved from another disk: after the merge, the data "
+       "of GAME.BAS, SAVES/SLOT0.DAT would be wrong\n"},
+      {"a whole-disk sav file on a blank image", "whole.sav", "blank.dsk", 0, EVERY_FILE_ADDED,
+       ""},
+      {"a whole-disk sav file on another disk", "whole.sav", "other.dsk", 0,
+       EVERY_FILE_ADDED + "D\tTITLE.BAS\n", ""},
+      {"a whole-disk sav file on its own disk", "whole.sav", "game.dsk", 0, SESSION_CHANGES, ""},
+      {"an empty sav file", "empty.sav", "game.dsk", 0, "", ""},
+      {"sector numbers past the disk", "far.sav", "game.dsk", 1, "", NOT_A_SAV},
+      {"the two files swapped", "game.dsk", "game.sav", 1, "", NO_FILE_SYSTEM + SWAPPED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_report(savinfo(c.sav, c.dsk), c.status, c.out, c.err);
+  }
+}
+
+TEST_F(SavinfoTest, ADiskWithNoFileSystemGetsANoteAndNoWarning) {
+  // A game's own format: sectors of its own, and a session that rewrote
+  // some of them.
+  put("game.dsk", image_of(1440));
+  put("game.sav", record(20, sector_of(1)) + record(700, sector_of(2)));
+  expect_report(savinfo("game.sav", "game.dsk"), 0, "", NO_FILE_SYSTEM);
+  // The same sav file on a blank image is the blank-image mistake.
+  put("blank.dsk", Bytes(DISK_BYTES, '\0'));
+  expect_report(savinfo("game.sav", "blank.dsk"), 1, "", NO_FILE_SYSTEM + BLANK_IMAGE);
+  // An empty or all-zero image of any size is a blank image, not not-a-disk.
+  put("empty.dsk", "");
+  put("empty.sav", "");
+  expect_report(savinfo("empty.sav", "empty.dsk"), 0, "", NO_FILE_SYSTEM);
+}
+
+TEST_F(SavinfoTest, AnImageOfASizeNoDiskHasIsNotADisk) {
+  make_game();
+  Bytes zip = "PK\x03\x04";
+  zip += text_file("zip", 20);
+  put("game.zip", zip);
+  put("empty.sav", "");
+  expect_report(savinfo("empty.sav", "game.zip"), 1, "", NO_FILE_SYSTEM + not_a_disk(zip.size()));
+  expect_report(savinfo("game.sav", "game.zip"), 1, EVERY_FILE_ADDED,
+                BLANK_IMAGE + not_a_disk(zip.size()));
+  put("long.dsk", get("game.dsk") + "x");
+  expect_report(savinfo("game.sav", "long.dsk"), 1, SESSION_CHANGES, not_a_disk(DISK_BYTES + 1));
+}
+
+TEST_F(SavinfoTest, TroubleIsStatus2) {
+  put("a.sav", "");
+  put("a.dsk", "");
+  struct Case {
+    std::string name;
+    std::vector<std::string> operands;
+    std::string err;
+  } const cases[] = {
+      {"no operand", {}, USAGE},
+      {"one operand", {"a.sav"}, USAGE},
+      {"three operands", {"a.sav", "a.dsk", "a.dsk"}, USAGE},
+      {"a missing sav file", {"missing.sav", "a.dsk"}, "Cannot read the sav file.\n"},
+      {"a missing image", {"a.sav", "missing.dsk"}, "Cannot read the dsk file.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_run(run(savinfo_path(), c.operands), 2, c.err);
+  }
+  EXPECT_FALSE(fs::exists(file("missing.dsk")));
+  EXPECT_FALSE(fs::exists(file("missing.sav")));
+}
+
+}  // namespace
+}  // namespace savtools::testing
