@@ -577,6 +577,7 @@ describe(`what a sav file does to the disk's files, in ${browserName}`, { skip: 
     assert.equal(lit.length, Math.ceil(disks.hiscore.length / SECTOR));
     const held = Buffer.concat(lit.map((s) => disks.session.subarray(s * SECTOR, (s + 1) * SECTOR)));
     assert.ok(held.subarray(0, disks.hiscore.length).equals(disks.hiscore), 'the lit sectors hold another file');
+    if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-file-lit.png`) });
     // A download is caught where the page starts it.
     await page.evaluate(() => {
       window.saved = [];
@@ -648,6 +649,19 @@ describe(`where a person looks, in ${browserName}`, () => {
     await page.keyboard.press('ArrowRight');
     assert.equal(await page.$eval('#sector-detail', (p) => p.textContent),
                  'Sector 59: track 3, side 0, sector 6; written by 1 record');
+    await page.close();
+  });
+
+  test('on a phone, a tapped sector tells its detail beside it', async () => {
+    const page = await freshPage(pageUrl,
+      { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+    await page.tap('[data-sector="58"]');
+    assert.match(await page.$eval('#sector-detail', (p) => p.textContent), /^Sector 58: /);
+    const detail = await box(page, '#sector-detail');
+    assert.ok(detail.top >= 0 && detail.bottom <= detail.height && detail.left >= 0 &&
+              detail.right <= detail.width, `the detail is off screen: ${JSON.stringify(detail)}`);
+    if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-phone-sector-detail.png`) });
     await page.close();
   });
 
