@@ -156,7 +156,6 @@
     return new TextDecoder().decode(memoryBytes(wasm.savtools_message(), length));
   }
 
-
   // ---- outcome and result ----
 
   function clearOutcome() {
