@@ -100,6 +100,36 @@ async function timeConversion(spec) {
   return elapsed;
 }
 
+// The change report in the page's module, timed around the module's own
+// calls: the files put in, the report made, its JSON read and parsed.
+// Each run starts from an empty module memory.  Runs in the page.
+async function timeReport(moduleBase64, savBase64, dskBase64, count) {
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const { instance } = await WebAssembly.instantiate(fromBase64(moduleBase64), {});
+  const m = instance.exports;
+  if (m._initialize) m._initialize();
+  const sav = fromBase64(savBase64);
+  const dsk = fromBase64(dskBase64);
+  const put = (file, bytes) => {
+    const at = m.savtools_create_file(file, bytes.length, bytes.length);
+    new Uint8Array(m.memory.buffer, at, bytes.length).set(bytes);
+  };
+  const times = [];
+  for (let i = 0; i < count; ++i) {
+    m.savtools_remove_files();
+    const start = performance.now();
+    put(0, sav);
+    put(1, dsk);
+    if (m.savtools_report(dsk.length) !== 1) throw new Error('savtools_report ran out of memory');
+    const json = new TextDecoder().decode(
+      new Uint8Array(m.memory.buffer, m.savtools_report_json(), m.savtools_report_json_length()));
+    const report = JSON.parse(json);
+    times.push(performance.now() - start);
+    if (report.warnings.length !== 0) throw new Error(`a warning on the right disk: ${json}`);
+  }
+  return times;
+}
+
 // ---- the browser ----
 
 // The renderers' peak resident memory (VmHWM), in KiB: the page's process
@@ -206,6 +236,32 @@ try {
 
   const rows = [];
   let peakRow = null;
+  {
+    log(`timing: the change report in the module, ${runs * 10} runs of each case`);
+    const browser = await launch('chromium');
+    try {
+      const page = await browser.newPage();
+      await page.goto(pageUrl);
+      await page.waitForSelector('body[data-state="ready"]');
+      const module = readFileSync(join(pageDir, 'savtools.wasm')).toString('base64');
+      const final = readFileSync(join(work, 'final.dsk'));
+      // The whole-disk sav file of the session's final disk, as img2log makes it.
+      const whole = Buffer.alloc(1440 * 516);
+      for (let s = 0; s < 1440; ++s) {
+        whole.writeUInt32LE(s, s * 516);
+        final.copy(whole, s * 516 + 4, s * 512, s * 512 + 512);
+      }
+      for (const [name, sav, dsk] of [
+        [`report (module), FAT12 session sav (${session.length / 516} records) on its disk`, session, start],
+        ['report (module), 720 KB whole-disk sav (1,440 records) on the disk', whole, start]]) {
+        const times = await page.evaluate(timeReport, module, sav.toString('base64'),
+                                          dsk.toString('base64'), runs * 10);
+        rows.push([name, median(times), Math.min(...times), Math.max(...times), runs * 10]);
+      }
+    } finally {
+      await browser.close();
+    }
+  }
   for (const c of cases) {
     log(`timing: ${c.name}, ${c.count} runs`);
     const { times, peaks } = await timeCase(c.spec, c.count, c.peak);
@@ -226,7 +282,7 @@ try {
   out.push('| case | median | min | max | runs | target |');
   out.push('| --- | ---: | ---: | ---: | ---: | --- |');
   for (const [name, med, min, max, count] of rows) {
-    const targeted = name.startsWith('log2img, 720 KB') || name.startsWith('file report');
+    const targeted = ['log2img, 720 KB', 'report', 'file report'].some((p) => name.startsWith(p));
     const target = targeted ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
     out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
   }

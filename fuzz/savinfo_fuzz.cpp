@@ -45,8 +45,10 @@ void put_byte(std::vector<std::byte>& image, std::size_t offset, unsigned value)
 }
 
 // A directory entry: an 11-byte name, attributes, first cluster, size.
+// Each call spells out an entry, so its numbers cannot be mixed up unseen.
 void put_entry(std::vector<std::byte>& image, std::size_t offset, const char* name,
-               unsigned attributes, unsigned cluster, unsigned size) {
+               unsigned attributes, unsigned cluster,  // NOLINT(bugprone-easily-swappable-parameters)
+               unsigned size) {
   for (std::size_t i = 0; i < 11; ++i) put_byte(image, offset + i, static_cast<unsigned char>(name[i]));
   put_byte(image, offset + 11, attributes);
   put_byte(image, offset + 26, cluster & 0xFFU);
@@ -59,10 +61,10 @@ void make_fat12_disk(std::vector<std::byte>& image) {
   // FAT: media F9; cluster 2 -> 3 -> end; 4 end; 5 end.
   const unsigned fat[] = {0xF9, 0xFF, 0xFF, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF};
   for (std::size_t i = 0; i < std::size(fat); ++i) put_byte(image, 512 + i, fat[i]);
-  put_entry(image, 7 * 512, "A       TXT", 0x20, 2, 1500);
-  put_entry(image, 7 * 512 + 32, "D          ", 0x10, 4, 0);
-  put_entry(image, 18 * 512, "B       TXT", 0x20, 5, 10);
-  for (std::size_t i = 14 * 512; i < 22 * 512; ++i) put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
+  put_entry(image, std::size_t{7} * 512, "A       TXT", 0x20, 2, 1500);
+  put_entry(image, std::size_t{7} * 512 + 32, "D          ", 0x10, 4, 0);
+  put_entry(image, std::size_t{18} * 512, "B       TXT", 0x20, 5, 10);
+  for (std::size_t i = std::size_t{14} * 512; i < std::size_t{22} * 512; ++i) put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
 }
 
 struct Case {

@@ -11,7 +11,7 @@ namespace savtools {
 namespace {
 
 // Sizes of real floppies: a whole number of sectors from 160 KB to 2.88 MB.
-constexpr std::uint64_t SMALLEST_DISK = 160 * 1024;
+constexpr std::uint64_t SMALLEST_DISK = std::uint64_t{160} * 1024;
 constexpr std::uint64_t LARGEST_DISK = MAX_DISK_BYTES;
 // Files named in the other-disk warning; the rest are counted.
 constexpr std::size_t NAMED_FILES = 4;
@@ -149,9 +149,10 @@ bool list_changes(ChangeReport& report) {
     if (order <= 0) ++i;
     if (order >= 0) ++j;
   }
-  // Each group stays in path order: the sort is stable.
-  std::ranges::stable_sort(report.files.view(), [](const FileChange& a, const FileChange& b) {
-    return static_cast<int>(a.change) < static_cast<int>(b.change);
+  // By group, then by path; a sort that needs no memory of its own.
+  std::ranges::sort(report.files.view(), [](const FileChange& a, const FileChange& b) {
+    if (a.change != b.change) return static_cast<int>(a.change) < static_cast<int>(b.change);
+    return compare_paths(a.path, b.path) < 0;
   });
   return !report.files.failed();
 }
@@ -298,8 +299,10 @@ ChangeReport::~ChangeReport() { release_images(*this); }
 
 std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
   release_images(report);
+  // calloc: pages that nothing writes (all past a 720 KB image) cost
+  // nothing until they are read, and then only the system's zero page.
   report.before = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
-  report.after = static_cast<std::byte*>(std::malloc(MAX_DISK_BYTES));
+  report.after = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
   if (report.before == nullptr || report.after == nullptr) release_images(report);
   // A null span of the full extent tells the caller that memory ran out.
   return std::span<std::byte, MAX_DISK_BYTES>(report.before, MAX_DISK_BYTES);
@@ -311,8 +314,10 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
   const auto kept = static_cast<std::size_t>(
       std::min<std::uint64_t>({bytes_read, image_size, MAX_DISK_BYTES}));
   const std::span<const std::byte> image(report.before, kept);
-  std::memset(report.before + kept, 0, MAX_DISK_BYTES - kept);
-  std::memcpy(report.after, report.before, MAX_DISK_BYTES);
+  // Bytes read past the image's length (a file that shrank meanwhile)
+  // are not the image's.
+  if (bytes_read > kept) std::memset(report.before + kept, 0, bytes_read - kept);
+  if (kept > 0) std::memcpy(report.after, report.before, kept);
   report.image_size = image_size;
   report.image_blank = all_zero(image);
   report.image_like_sav = reads_as_records(image, image_size);

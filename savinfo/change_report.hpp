@@ -44,7 +44,7 @@ struct ChangeReport {
   std::byte* before = nullptr;  // MAX_DISK_BYTES each
   std::byte* after = nullptr;
   std::uint64_t image_size = 0;
-  bool image_blank = true;        // every byte of the image is zero
+  bool image_blank = false;       // every byte of the image is zero
   bool image_like_sav = false;    // the image reads as sector records
   std::array<std::uint32_t, MAX_DISK_SECTORS> records_for{};  // records per sector
   std::uint64_t records = 0;

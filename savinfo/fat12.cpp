@@ -32,6 +32,7 @@ std::uint32_t u32_at(DiskBytes disk, std::size_t offset) {
 
 // Fills in what follows from the first four numbers, and checks that the
 // whole layout fits on the disk and is FAT12.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): both callers name what they pass
 bool complete_layout(Fat12Layout& layout, std::uint32_t fat_count, std::uint32_t root_entries) {
   layout.root_sector = layout.fat_sector + fat_count * layout.fat_sectors;
   layout.root_sectors = (root_entries * ENTRY_BYTES + SECTOR_BYTES - 1) / SECTOR_BYTES;
@@ -103,6 +104,7 @@ bool valid_cluster(const Fat12Layout& layout, std::uint32_t cluster) {
 // Takes the cluster for an entry, unless it is out of range or already
 // taken (a chain that loops, or runs into another chain): then the chain
 // ends before it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster comes first, as in its callers' loops
 bool claim_cluster(Walk& walk, std::uint32_t cluster, std::uint32_t owner, SectorUse use) {
   const Fat12Layout& layout = walk.listing.layout;
   if (!valid_cluster(layout, cluster)) return false;
@@ -149,6 +151,7 @@ std::uint32_t entry_u32(std::span<const std::byte, ENTRY_SIZE> entry, std::size_
   return value;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a run of sectors, then its depth
 void walk_folder_sectors(Walk& walk, std::uint32_t first, std::uint32_t count, int depth,
                          bool& ended);
 
@@ -214,6 +217,7 @@ void add_entry(Walk& walk, std::span<const std::byte, ENTRY_SIZE> entry, int dep
 
 // Reads COUNT sectors of directory entries from FIRST.  ENDED is set at
 // the end marker, which ends the whole folder.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a run of sectors, then its depth
 void walk_folder_sectors(Walk& walk, std::uint32_t first, std::uint32_t count, int depth,
                          bool& ended) {
   for (std::uint32_t s = first; s < first + count && !ended && !walk.out_of_memory; ++s) {

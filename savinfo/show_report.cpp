@@ -110,6 +110,7 @@ int trouble(std::string_view line) {
   return STATUS_TROUBLE;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 int report_on(File sav, File image) {
   bool no_memory = false;
   if (!read_image(image, report, no_memory)) {
