@@ -43,7 +43,8 @@ const log = (text) => process.stderr.write(`${text}\n`);
 
 // Builds the inputs in the page (not timed), then gives both files to the
 // inputs as a user's choice does, clicks the button, and times from the
-// choice to the link's href.  Runs in the page.
+// choice to the link's href; with no button, from the choice to the file
+// report drawn.  Runs in the page.
 async function timeConversion(spec) {
   const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   function wholeDisk(records, first) {
@@ -74,7 +75,8 @@ async function timeConversion(spec) {
       watch.observe(element, { attributes: true, childList: true, characterData: true });
     }
   });
-  const button = document.querySelector(spec.button);
+  const fileList = document.querySelector('#files');
+  const reportDrawn = () => document.body.dataset.state === 'ready' && fileList.children.length > 0;
   const link = document.querySelector('a#result');
   const message = document.querySelector('#message');
   const start = performance.now();
@@ -85,6 +87,11 @@ async function timeConversion(spec) {
     element.files = list.files;
     element.dispatchEvent(new Event('change'));
   }
+  if (!spec.button) {
+    await until([document.body, fileList], reportDrawn);
+    return performance.now() - start;
+  }
+  const button = document.querySelector(spec.button);
   await until([button], () => !button.disabled);
   button.click();
   await until([link, message], () => link.hasAttribute('href') || message.textContent);
@@ -213,6 +220,10 @@ try {
       button: 'button#apply', files: [
         { input: 'input#sav-file', name: 'session.sav', base64: session.toString('base64') },
         { input: 'input#dsk-file', name: 'start.dsk', base64: start.toString('base64') }] } },
+    { name: `file report, FAT12 session sav (${session.length / 516} records) on its disk`, count: runs, spec: {
+      button: null, files: [
+        { input: 'input#sav-file', name: 'session.sav', base64: session.toString('base64') },
+        { input: 'input#dsk-file', name: 'start.dsk', base64: start.toString('base64') }] } },
     { name: 'img2log, 720 KB image', count: runs, spec: {
       button: 'button#capture', files: [
         { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
@@ -271,8 +282,8 @@ try {
   out.push('| case | median | min | max | runs | target |');
   out.push('| --- | ---: | ---: | ---: | ---: | --- |');
   for (const [name, med, min, max, count] of rows) {
-    const target = name.startsWith('log2img, 720 KB') || name.startsWith('report')
-      ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
+    const targeted = ['log2img, 720 KB', 'report', 'file report'].some((p) => name.startsWith(p));
+    const target = targeted ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
     out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
   }
   const load = median(loads);

@@ -14,8 +14,8 @@ namespace savtools {
 
 namespace {
 
-constexpr std::size_t IMAGE_BYTES = std::size_t{IMAGE_SECTORS} * SECTOR_SIZE;
-constexpr std::size_t SAV_BYTES = std::size_t{IMAGE_SECTORS} * RECORD_SIZE;
+constexpr std::size_t IMAGE_BYTES = CAPTURE_READ_BYTES;
+constexpr std::size_t SAV_BYTES = CAPTURE_WRITE_BYTES;
 
 // The image is read into the end of this buffer and then spread, from the
 // front, into the records of the sav file.  Sector k stands at
@@ -54,7 +54,9 @@ bool may_be_a_longer_image(const OpenFiles& files, const char* sav_path,
   return starts_with(sav_path, files.output, read).value_or(true);
 }
 
-Outcome capture(const char* dsk_path, const char* sav_path) {
+}  // namespace
+
+Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   OpenFiles files;
   const Outcome opened = open_files(dsk_path, sav_path, OpenMode::write, files);
   if (opened != Outcome::done) return opened;
@@ -76,10 +78,8 @@ Outcome capture(const char* dsk_path, const char* sav_path) {
   return close_files(files, sectors == IMAGE_SECTORS ? Outcome::done : Outcome::read_failed);
 }
 
-}  // namespace
-
 int make_sav_file(const char* dsk_path, const char* sav_path) {
-  return finish_conversion(capture(dsk_path, sav_path));
+  return finish_conversion(make_sav_file_outcome(dsk_path, sav_path));
 }
 
 }  // namespace savtools

@@ -87,17 +87,17 @@ Outcome apply_records(File sav, File image) {
   }
 }
 
-Outcome apply(const char* sav_path, const char* dsk_path) {
+}  // namespace
+
+Outcome apply_sav_file_outcome(const char* sav_path, const char* dsk_path) {
   OpenFiles files;
   const Outcome opened = open_files(sav_path, dsk_path, OpenMode::update, files);
   if (opened != Outcome::done) return opened;
   return close_files(files, apply_records(files.input, files.output));
 }
 
-}  // namespace
-
 int apply_sav_file(const char* sav_path, const char* dsk_path) {
-  return finish_conversion(apply(sav_path, dsk_path));
+  return finish_conversion(apply_sav_file_outcome(sav_path, dsk_path));
 }
 
 }  // namespace savtools

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "apply_sav_file.hpp"
 #include "change_report.hpp"
@@ -26,6 +27,34 @@ enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1 };
 const char* path_of(std::uint32_t file) { return file == sav_file ? SAV_PATH : DSK_PATH; }
 
 savtools::SavSurvey survey;
+
+// The survey as the page reads it: 32-bit words, the counts and then the
+// five totals in the order of SavSurvey, with nothing between.
+using Word = std::uint32_t;
+static_assert(std::is_standard_layout_v<savtools::SavSurvey>);
+static_assert(sizeof(survey.counts) == savtools::IMAGE_SECTORS * sizeof(Word));
+static_assert(offsetof(savtools::SavSurvey, records) == sizeof(survey.counts));
+static_assert(offsetof(savtools::SavSurvey, distinct_sectors) == sizeof(survey.counts) + 1 * sizeof(Word));
+static_assert(offsetof(savtools::SavSurvey, past_disk) == sizeof(survey.counts) + 2 * sizeof(Word));
+static_assert(offsetof(savtools::SavSurvey, largest_sector) == sizeof(survey.counts) + 3 * sizeof(Word));
+static_assert(offsetof(savtools::SavSurvey, trailing_bytes) == sizeof(survey.counts) + 4 * sizeof(Word));
+static_assert(sizeof(savtools::SavSurvey) == sizeof(survey.counts) + 5 * sizeof(Word));
+
+// How a conversion ended, as the page is given it: Outcome's values,
+// fixed here because the script names them by number.
+static_assert(static_cast<int>(savtools::Outcome::done) == 0);
+static_assert(static_cast<int>(savtools::Outcome::not_opened) == 1);
+static_assert(static_cast<int>(savtools::Outcome::refused) == 2);
+static_assert(static_cast<int>(savtools::Outcome::read_failed) == 3);
+static_assert(static_cast<int>(savtools::Outcome::write_failed) == 4);
+
+// Runs a conversion as its program does (its message kept for the page)
+// and gives how it ended.
+int outcome_of(savtools::Outcome outcome) {
+  static_cast<void>(savtools::finish_conversion(outcome));
+  return static_cast<int>(outcome);
+}
+
 savtools::ChangeReport report;
 savtools::Growable<char> report_text;
 
@@ -51,13 +80,36 @@ std::uint32_t file_size(std::uint32_t file) {
 SAVTOOLS_EXPORT(savtools_remove_files)
 void remove_files() { savtools::remove_memory_files(); }
 
-// log2img: the sav file applied to the image.  Returns its status.
+// log2img: the sav file applied to the image.  Returns its outcome.
 SAVTOOLS_EXPORT(savtools_apply)
-int apply() { return savtools::apply_sav_file(SAV_PATH, DSK_PATH); }
+int apply() { return outcome_of(savtools::apply_sav_file_outcome(SAV_PATH, DSK_PATH)); }
 
-// img2log: the image captured into a new sav file.  Returns its status.
+// img2log: the image captured into a new sav file, made with room for all
+// it writes.  Returns its outcome.
 SAVTOOLS_EXPORT(savtools_capture)
-int capture() { return savtools::make_sav_file(DSK_PATH, SAV_PATH); }
+int capture() {
+  // Without the room, the file grows as it is written.
+  static_cast<void>(savtools::create_memory_file(SAV_PATH, 0, savtools::CAPTURE_WRITE_BYTES));
+  return outcome_of(savtools::make_sav_file_outcome(DSK_PATH, SAV_PATH));
+}
+
+// The layout, for the page's words and reads: sizes of a sector, of a
+// record and of its header, the sectors of a 720 KB disk, and the most of
+// an image that a capture reads.
+SAVTOOLS_EXPORT(savtools_sector_size)
+std::uint32_t sector_size() { return savtools::SECTOR_SIZE; }
+
+SAVTOOLS_EXPORT(savtools_record_size)
+std::uint32_t record_size() { return savtools::RECORD_SIZE; }
+
+SAVTOOLS_EXPORT(savtools_header_size)
+std::uint32_t header_size() { return savtools::HEADER_SIZE; }
+
+SAVTOOLS_EXPORT(savtools_image_sectors)
+std::uint32_t image_sectors() { return savtools::IMAGE_SECTORS; }
+
+SAVTOOLS_EXPORT(savtools_capture_read_size)
+std::uint32_t capture_read_size() { return savtools::CAPTURE_READ_BYTES; }
 
 // The conversion's message ("Read error.", "Write error."), if it printed one.
 SAVTOOLS_EXPORT(savtools_message)

@@ -2,7 +2,7 @@
 # Runs the page's browser tests (page.test.mjs) in one browser, or skips
 # them (status 77, the reason in $SAVTOOLS_SKIP_NOTE) where the page was
 # not built or node, the test's driver or the browser is missing.
-# Usage: run.sh chromium|firefox LOG2IMG IMG2LOG
+# Usage: run.sh chromium|firefox LOG2IMG IMG2LOG SAVINFO
 # Environment: SAVTOOLS_PAGE_DIR (the built pages, empty when none),
 # SAVTOOLS_PAGE_MISSING (why not), SAVTOOLS_SCREENSHOTS.
 set -eu
@@ -24,7 +24,7 @@ esac
 export SAVTOOLS_BROWSER=$browser
 export SAVTOOLS_PAGE="$SAVTOOLS_PAGE_DIR/savtools.html"
 export SAVTOOLS_SITE="$SAVTOOLS_PAGE_DIR/site"
-export LOG2IMG=$2 IMG2LOG=$3
+export LOG2IMG=$2 IMG2LOG=$3 SAVINFO=$4
 # The browsers want a home of their own and no display.
 HOME=$(mktemp -d)
 export HOME
