@@ -197,10 +197,11 @@ bool holds_old_data_of_same_file(const ChangeReport& report, std::span<const cha
   return !old.folder && compare_paths(path_of(report.before_files, old), path) == 0;
 }
 
-void warn_other_disk(ChangeReport& report) {
-  const std::size_t start = report.texts.size();
+// Names, after the texts' end, the files of the merged disk that hold
+// sectors the sav file does not write and that were not already theirs:
+// their data would be wrong.  Gives how many there are.
+std::size_t name_files_with_wrong_data(ChangeReport& report) {
   std::size_t wrong = 0;
-  append_text(report.texts, OTHER_DISK_BEFORE);
   for (const FileChange& file : report.files.view()) {
     if (!file.after_exists) continue;
     const bool bad = std::ranges::any_of(file.sectors, [&](std::uint16_t s) {
@@ -213,17 +214,38 @@ void warn_other_disk(ChangeReport& report) {
     }
     ++wrong;
   }
-  if (wrong == 0) {
-    report.texts.truncate(start);
-    return;
-  }
   if (wrong > NAMED_FILES) {
     append_text(report.texts, " and ");
     append_number(report.texts, wrong - NAMED_FILES);
-    append_text(report.texts, OTHER_DISK_MORE);
+    append_text(report.texts, FILES_MORE);
+  }
+  return wrong;
+}
+
+void warn_other_disk(ChangeReport& report) {
+  const std::size_t start = report.texts.size();
+  append_text(report.texts, OTHER_DISK_BEFORE);
+  if (name_files_with_wrong_data(report) == 0) {
+    report.texts.truncate(start);
+    return;
   }
   append_text(report.texts, OTHER_DISK_AFTER);
   add_warning(report, WarningKind::other_disk, start);
+}
+
+// The blank-image sentence, and the files whose data the merged disk
+// would lack where it has files at all.
+void warn_blank_image(ChangeReport& report) {
+  const std::size_t start = report.texts.size();
+  append_text(report.texts, BLANK_IMAGE_TEXT);
+  const std::size_t names_start = report.texts.size();
+  append_text(report.texts, BLANK_IMAGE_FILES_BEFORE);
+  if (name_files_with_wrong_data(report) == 0) {
+    report.texts.truncate(names_start);
+  } else {
+    append_text(report.texts, BLANK_IMAGE_FILES_AFTER);
+  }
+  add_warning(report, WarningKind::blank_image, start);
 }
 
 // On a blank image only what the sav file writes is there: the merged
@@ -274,7 +296,7 @@ void find_warnings(ChangeReport& report) {
     return;
   }
   if (!report.before_files.found && !sav_brings_whole_disk(report)) {
-    add_plain_warning(report, WarningKind::blank_image, BLANK_IMAGE_TEXT);
+    warn_blank_image(report);
   }
   if (report.before_files.found && report.after_files.found) warn_other_disk(report);
   if (mostly_past) add_plain_warning(report, WarningKind::not_a_sav, NOT_A_SAV_TEXT);

@@ -21,6 +21,12 @@ constexpr std::size_t DISK_BYTES = 737280;
 const std::string BLANK_IMAGE =
     "warning: blank-image: a sav file holds only the sectors its session wrote; apply it to a "
     "copy of the disk it was saved from\n";
+// The same where the merged disk has files: it names those the sav file
+// does not bring whole, the ones the session did not write.
+const std::string BLANK_IMAGE_OF_SESSION =
+    "warning: blank-image: a sav file holds only the sectors its session wrote; apply it to a "
+    "copy of the disk it was saved from; on this image the data of GAME.BAS, SAVES/SLOT0.DAT "
+    "would be missing\n";
 const std::string NO_FILE_SYSTEM =
     "note: the disk holds no FAT12 file system (a game's own format, say), so no file is "
     "listed\n";
@@ -153,7 +159,7 @@ TEST_F(SavinfoTest, ReportsWhatTheSavFileDoesToEachFile) {
   } const cases[] = {
       {"the right disk", "game.sav", "game.dsk", 0, SESSION_CHANGES, ""},
       {"the right disk with no BPB", "game.sav", "no-bpb.dsk", 0, SESSION_CHANGES, ""},
-      {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED, BLANK_IMAGE},
+      {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED, BLANK_IMAGE_OF_SESSION},
       {"another disk", "game.sav", "other.dsk", 1, EVERY_FILE_ADDED + "D\tTITLE.BAS\n",
        "warning: other-disk: the sav file was saved from another disk: after the merge, the data "
        "of GAME.BAS, SAVES/SLOT0.DAT would be wrong\n"},
@@ -195,7 +201,7 @@ TEST_F(SavinfoTest, AnImageOfASizeNoDiskHasIsNotADisk) {
   put("empty.sav", "");
   expect_report(savinfo("empty.sav", "game.zip"), 1, "", NO_FILE_SYSTEM + not_a_disk(zip.size()));
   expect_report(savinfo("game.sav", "game.zip"), 1, EVERY_FILE_ADDED,
-                BLANK_IMAGE + not_a_disk(zip.size()));
+                BLANK_IMAGE_OF_SESSION + not_a_disk(zip.size()));
   put("long.dsk", get("game.dsk") + "x");
   expect_report(savinfo("game.sav", "long.dsk"), 1, SESSION_CHANGES, not_a_disk(DISK_BYTES + 1));
 }
