@@ -1,6 +1,8 @@
 #include "show_report.hpp"
 
 #include <array>
+#include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "change_report.hpp"
@@ -16,9 +18,6 @@ constexpr std::string_view SAV_UNREADABLE = "Cannot read the sav file.";
 constexpr std::string_view DSK_UNREADABLE = "Cannot read the dsk file.";
 constexpr std::string_view NO_MEMORY = "Out of memory.";
 constexpr std::size_t RECORDS_PER_READ = 256;
-
-// One report per run, kept out of the stack: it holds a table per sector.
-ChangeReport report;
 
 void put(Growable<char>& text, std::string_view part) {
   text.append(std::span<const char>(part.data(), part.size()));
@@ -111,7 +110,7 @@ int trouble(std::string_view line) {
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
-int report_on(File sav, File image) {
+int report_on(File sav, File image, ChangeReport& report) {
   bool no_memory = false;
   if (!read_image(image, report, no_memory)) {
     return trouble(no_memory ? NO_MEMORY : DSK_UNREADABLE);
@@ -134,7 +133,20 @@ int show_report(const char* sav_path, const char* dsk_path) {
     close_unwritten(sav);
     return trouble(DSK_UNREADABLE);
   }
-  const int status = report_on(sav, image);
+  // The report holds a table per sector, so it lives on the heap, as its
+  // images do; not in a static object, whose destructor would be run at
+  // exit by the C++ runtime on some processors (ARM's EABI), a library the
+  // program otherwise does without.
+  void* room = std::malloc(sizeof(ChangeReport));
+  int status = STATUS_TROUBLE;
+  if (room == nullptr) {
+    write_error_line(NO_MEMORY);
+  } else {
+    auto* report = new (room) ChangeReport;
+    status = report_on(sav, image, *report);
+    report->~ChangeReport();
+    std::free(room);
+  }
   close_unwritten(sav);
   close_unwritten(image);
   return status;
