@@ -79,18 +79,18 @@ void keep_reports_on_stderr() {
 
 void mismatch(const std::string& what) { fail("model mismatch: " + what); }
 
-Call call_of(std::byte header) {
+RoutineCall routine_call_of(std::byte header) {
   switch (std::to_integer<unsigned>(header) & 3U) {
     case 1:
-      return Call::one_file;
+      return RoutineCall::one_file;
     case 2:
-      return Call::missing_image;
+      return RoutineCall::missing_image;
     default:
-      return Call::normal;
+      return RoutineCall::normal;
   }
 }
 
-void check_refused(const RunResult& result, const std::string& what) {
+void check_refused(const RoutineResult& result, const std::string& what) {
   expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
   expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
 }
@@ -162,8 +162,8 @@ bool file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-RunResult run_captured(const ScratchDir& scratch, Conversion convert,
-                       const std::string& input_path, const std::string& output_path) {
+RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
+                           const std::string& input_path, const std::string& output_path) {
   const std::string capture_path = path_in(scratch, "stderr");
   const int capture = open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -62,7 +62,7 @@ using testing::ScratchDir;
 [[nodiscard]] bool file_exists(const std::string& path);
 
 // The routine's status and everything it wrote on stderr.
-struct RunResult {
+struct RoutineResult {
   int status;
   std::string message;
 };
@@ -71,20 +71,20 @@ using Conversion = int (*)(const char*, const char*);
 
 // How a fuzz input has the routine called: as a user normally would, with
 // one file given twice (by two names), or with the input file missing.
-enum class Call { normal, one_file, missing_image };
+enum class RoutineCall { normal, one_file, missing_image };
 
 // From the low two bits of a header byte: 1 is one file twice, 2 a missing
 // image, anything else a normal call.
-Call call_of(std::byte header);
+RoutineCall routine_call_of(std::byte header);
 
 // A refusal: status 1 and no message.
-void check_refused(const RunResult& result, const std::string& what);
+void check_refused(const RoutineResult& result, const std::string& what);
 
 // Runs the conversion with its stderr sent to a file in `scratch`.
-RunResult run_captured(const ScratchDir& scratch, Conversion convert,
-                       const std::string& input_path, const std::string& output_path);
+RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
+                           const std::string& input_path, const std::string& output_path);
 
-// A target's checks of the case it made from an input, one for each Call.
+// A target's checks of the case it made from an input, one for each way of calling.
 template <typename Case>
 struct Checks {
   void (*normal)(const Case&, const ScratchDir&);
@@ -98,13 +98,13 @@ template <typename Case>
 void check_case(const Case& made, const Checks<Case>& checks) {
   const ScratchDir scratch(scratch_parent());
   switch (made.call) {
-    case Call::normal:
+    case RoutineCall::normal:
       checks.normal(made, scratch);
       break;
-    case Call::one_file:
+    case RoutineCall::one_file:
       checks.one_file(made, scratch);
       break;
-    case Call::missing_image:
+    case RoutineCall::missing_image:
       checks.missing_image(made, scratch);
       break;
   }

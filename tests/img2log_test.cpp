@@ -136,7 +136,7 @@ TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
   const Bytes image = image_of(1440);
   auto feeder = FifoPeer::feeding(file("image.fifo"), image);
   auto drainer = FifoPeer::draining(file("sav.fifo"));
-  const RunResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
+  const ProgramResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
   feeder.finish();
   const Bytes sav = drainer.finish();
   expect_run(result, 0, "");

@@ -184,7 +184,7 @@ TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   auto writer = FifoPeer::feeding(file("stream"), ascending(0, 64), true);
-  const RunResult result = run(log2img_path(), {"stream", FULL_DEVICE});
+  const ProgramResult result = run(log2img_path(), {"stream", FULL_DEVICE});
   writer.finish();
   expect_run(result, 1, WRITE_ERROR_LINE);
 }
