@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace savtools::fuzz {
@@ -46,20 +47,11 @@ using testing::ScratchDir;
 [[nodiscard]] std::size_t first_difference(std::span<const std::byte> a,
                                            std::span<const std::byte> b);
 
-[[nodiscard]] bool write_file(const std::string& path, std::span<const std::byte> bytes);
-
-// The whole file, or nothing when it cannot be read.
-[[nodiscard]] std::optional<std::vector<std::byte>> read_file(const std::string& path);
-
-// Exactly `count` bytes at `offset`; bytes past the end of the file are
-// left out, so a short result means the file ended there.
-[[nodiscard]] std::optional<std::vector<std::byte>> read_range(const std::string& path,
-                                                               std::uint64_t offset,
-                                                               std::size_t count);
-
-[[nodiscard]] std::optional<std::uint64_t> file_size(const std::string& path);
-
-[[nodiscard]] bool file_exists(const std::string& path);
+using testing::file_exists;
+using testing::file_size;
+using testing::read_file;
+using testing::read_range;
+using testing::write_file;
 
 // The routine's status and everything it wrote on stderr.
 struct RoutineResult {

@@ -36,8 +36,8 @@ std::vector<Log2imgCase> log2img_cases() {
   return {
       {"empty sav file", "", 0, "", image},
       {"records in any order", three, 0, "", three_applied},
-      {"later record for a sector wins", record_for(5, 1) + record_for(3) + record_for(5, 2), 0,
-       "", with_sector(with_sector(image, 3), 5, sector_of(2))},
+      {"later record for a sector wins", record_for(5, 1) + record_for(3) + record_for(5, 2), 0, "",
+       with_sector(with_sector(image, 3), 5, sector_of(2))},
       // Every length of a last record cut short is tried on the routine
       // itself (conversion_test.cpp); here, one of each outcome.
       {"2 stray bytes (1,550 bytes)", three + "xy", 0, "", three_applied},
