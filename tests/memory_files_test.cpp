@@ -13,6 +13,7 @@
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
 #include "support/files.hpp"
+#include "support/img2log_cases.hpp"
 #include "support/log2img_cases.hpp"
 
 namespace savtools::testing {
@@ -28,14 +29,6 @@ Bytes taken(const char* name) {
   const std::span<const std::byte> file = memory_file_bytes(name);
   return {reinterpret_cast<const char*>(file.data()), file.size()};
 }
-
-struct Img2logCase {
-  const char* name;
-  Bytes image;
-  int status;
-  std::string message;
-  Bytes sav;
-};
 
 class MemoryFilesTest : public ::testing::Test {
  protected:
@@ -57,21 +50,14 @@ TEST_F(MemoryFilesTest, Log2imgUpdatesTheImageAsOnDisk) {
 
 // The sav file is created by the routine, empty, and grows as written.
 TEST_F(MemoryFilesTest, Img2logWritesANewSavFile) {
-  const Bytes disk = image_of(IMAGE_SECTORS);
-  const std::vector<Img2logCase> cases{
-      {"exactly 720 KB", disk, 0, "", captured_sav(disk, IMAGE_SECTORS)},
-      {"longer", disk + image_of(3, 7), 0, "", captured_sav(disk, IMAGE_SECTORS)},
-      {"one sector short", disk.substr(0, 1439 * SECTOR_SIZE), 1, "Read error.",
-       captured_sav(disk, 1439)},
-      {"empty", "", 1, "Read error.", ""},
-  };
-  for (const Img2logCase& c : cases) {
+  for (const Img2logCase& c : img2log_cases()) {
     SCOPED_TRACE(c.name);
     remove_memory_files();
     put("disk.dsk", c.image);
     EXPECT_EQ(make_sav_file("disk.dsk", "out.sav"), c.status);
     EXPECT_EQ(last_error_line(), c.message);
     EXPECT_TRUE(taken("out.sav") == c.sav);
+    EXPECT_TRUE(taken("disk.dsk") == c.image);
   }
 }
 
