@@ -135,8 +135,7 @@ for t in "${targets[@]}"; do
     step "$t package installed"
     check_installed "$t"
     # The program tests run the programs as shipped.
-    tested=(-DSAVTOOLS_TEST_LOG2IMG="$work/$t/usr/bin/log2img"
-            -DSAVTOOLS_TEST_IMG2LOG="$work/$t/usr/bin/img2log")
+    tested=(-DSAVTOOLS_TEST_PROGRAMS="$work/$t/usr/bin")
   fi
 
   step "every test built for $t, under qemu-user (preset $t-tests)"

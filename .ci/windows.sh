@@ -89,8 +89,7 @@ grep -q '^Usage:log2img ' "$work/usage.txt" && [ "$status" -eq 1 ] ||
 # whatever the ANSI code page.  Wine's, under the tests' C.UTF-8 locale, is
 # 1252 (Western), so the tests of names in other scripts show it.
 step "program tests under Wine (preset wine, the programs from the .zip)"
-cmake --preset wine -DSAVTOOLS_TEST_LOG2IMG="$work/$top/log2img.exe" \
-  -DSAVTOOLS_TEST_IMG2LOG="$work/$top/img2log.exe"
+cmake --preset wine -DSAVTOOLS_TEST_PROGRAMS="$work/$top"
 cmake --build --preset wine
 ctest --preset wine </dev/null
 

@@ -46,14 +46,6 @@ void write_all(int fd, const std::string& text) {
   std::abort();
 }
 
-int open_retrying(const char* path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 std::filesystem::path scratch_parent() {
@@ -79,18 +71,18 @@ void keep_reports_on_stderr() {
 
 void mismatch(const std::string& what) { fail("model mismatch: " + what); }
 
-Call call_of(std::byte header) {
+RoutineCall routine_call_of(std::byte header) {
   switch (std::to_integer<unsigned>(header) & 3U) {
     case 1:
-      return Call::one_file;
+      return RoutineCall::one_file;
     case 2:
-      return Call::missing_image;
+      return RoutineCall::missing_image;
     default:
-      return Call::normal;
+      return RoutineCall::normal;
   }
 }
 
-void check_refused(const RunResult& result, const std::string& what) {
+void check_refused(const RoutineResult& result, const std::string& what) {
   expect(result.status == STATUS_FAILURE, what + ": status " + std::to_string(result.status));
   expect(result.message.empty(), what + ": printed \"" + result.message + "\"");
 }
@@ -106,66 +98,10 @@ std::size_t first_difference(std::span<const std::byte> a, std::span<const std::
   return i;
 }
 
-bool write_file(const std::string& path, std::span<const std::byte> bytes) {
-  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool written = true;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return ::close(fd) == 0 && written;
-}
-
-std::optional<std::vector<std::byte>> read_range(const std::string& path, std::uint64_t offset,
-                                                 std::size_t count) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
-  const int fd = open_retrying(path.c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  std::vector<std::byte> bytes(count);
-  std::size_t done = 0;
-  bool failed = false;
-  while (done < count) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, count - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  (void)::close(fd);
-  if (failed) return std::nullopt;
-  bytes.resize(done);
-  return bytes;
-}
-
-std::optional<std::uint64_t> file_size(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size);
-}
-
-std::optional<std::vector<std::byte>> read_file(const std::string& path) {
-  const auto size = file_size(path);
-  if (!size) return std::nullopt;
-  return read_range(path, 0, static_cast<std::size_t>(*size));
-}
-
-bool file_exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-RunResult run_captured(const ScratchDir& scratch, Conversion convert,
-                       const std::string& input_path, const std::string& output_path) {
+RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
+                           const std::string& input_path, const std::string& output_path) {
   const std::string capture_path = path_in(scratch, "stderr");
-  const int capture = open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  const int capture = testing::open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (capture < 0 || saved < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
     fail("cannot capture stderr");

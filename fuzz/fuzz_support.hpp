@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace savtools::fuzz {
@@ -46,23 +47,14 @@ using testing::ScratchDir;
 [[nodiscard]] std::size_t first_difference(std::span<const std::byte> a,
                                            std::span<const std::byte> b);
 
-[[nodiscard]] bool write_file(const std::string& path, std::span<const std::byte> bytes);
-
-// The whole file, or nothing when it cannot be read.
-[[nodiscard]] std::optional<std::vector<std::byte>> read_file(const std::string& path);
-
-// Exactly `count` bytes at `offset`; bytes past the end of the file are
-// left out, so a short result means the file ended there.
-[[nodiscard]] std::optional<std::vector<std::byte>> read_range(const std::string& path,
-                                                               std::uint64_t offset,
-                                                               std::size_t count);
-
-[[nodiscard]] std::optional<std::uint64_t> file_size(const std::string& path);
-
-[[nodiscard]] bool file_exists(const std::string& path);
+using testing::file_exists;
+using testing::file_size;
+using testing::read_file;
+using testing::read_range;
+using testing::write_file;
 
 // The routine's status and everything it wrote on stderr.
-struct RunResult {
+struct RoutineResult {
   int status;
   std::string message;
 };
@@ -71,20 +63,20 @@ using Conversion = int (*)(const char*, const char*);
 
 // How a fuzz input has the routine called: as a user normally would, with
 // one file given twice (by two names), or with the input file missing.
-enum class Call { normal, one_file, missing_image };
+enum class RoutineCall { normal, one_file, missing_image };
 
 // From the low two bits of a header byte: 1 is one file twice, 2 a missing
 // image, anything else a normal call.
-Call call_of(std::byte header);
+RoutineCall routine_call_of(std::byte header);
 
 // A refusal: status 1 and no message.
-void check_refused(const RunResult& result, const std::string& what);
+void check_refused(const RoutineResult& result, const std::string& what);
 
 // Runs the conversion with its stderr sent to a file in `scratch`.
-RunResult run_captured(const ScratchDir& scratch, Conversion convert,
-                       const std::string& input_path, const std::string& output_path);
+RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
+                           const std::string& input_path, const std::string& output_path);
 
-// A target's checks of the case it made from an input, one for each Call.
+// A target's checks of the case it made from an input, one for each way of calling.
 template <typename Case>
 struct Checks {
   void (*normal)(const Case&, const ScratchDir&);
@@ -98,13 +90,13 @@ template <typename Case>
 void check_case(const Case& made, const Checks<Case>& checks) {
   const ScratchDir scratch(scratch_parent());
   switch (made.call) {
-    case Call::normal:
+    case RoutineCall::normal:
       checks.normal(made, scratch);
       break;
-    case Call::one_file:
+    case RoutineCall::one_file:
       checks.one_file(made, scratch);
       break;
-    case Call::missing_image:
+    case RoutineCall::missing_image:
       checks.missing_image(made, scratch);
       break;
   }

@@ -36,7 +36,7 @@ constexpr std::size_t STALE_UNIT = 4096;
 struct Case {
   std::vector<std::byte> image;
   std::vector<std::byte> stale_sav;
-  Call call = Call::normal;
+  RoutineCall call = RoutineCall::normal;
 };
 
 Case make_case(std::span<const std::byte> input) {
@@ -44,7 +44,7 @@ Case make_case(std::span<const std::byte> input) {
   const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
   const std::size_t length = (at(0) | (at(1) << 8U) | (at(2) << 16U)) % (MAX_IMAGE_BYTES + 1);
   made.stale_sav.assign(at(3) * STALE_UNIT, std::byte{0xEE});
-  made.call = call_of(input[4]);
+  made.call = routine_call_of(input[4]);
 
   const auto pattern = input.subspan(HEADER_BYTES);
   made.image.resize(length);
@@ -85,8 +85,9 @@ bool file_holds(const std::string& path, const std::vector<std::byte>& expected)
 }
 
 void write_inputs(const Case& made, const std::string& image_path, const std::string& sav_path) {
-  const bool written = (made.call == Call::missing_image || write_file(image_path, made.image)) &&
-                       (made.stale_sav.empty() || write_file(sav_path, made.stale_sav));
+  const bool written =
+      (made.call == RoutineCall::missing_image || write_file(image_path, made.image)) &&
+      (made.stale_sav.empty() || write_file(sav_path, made.stale_sav));
   if (!written) mismatch("cannot write the input files");
 }
 
@@ -94,7 +95,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
   const std::string image_path = path_in(scratch, "image");
   const std::string sav_path = path_in(scratch, "sav");
   write_inputs(made, image_path, sav_path);
-  const RunResult result = run_captured(scratch, make_sav_file, image_path, sav_path);
+  const RoutineResult result = run_captured(scratch, make_sav_file, image_path, sav_path);
 
   const bool complete = made.image.size() >= IMAGE_BYTES;
   expect(result.status == (complete ? STATUS_OK : STATUS_FAILURE),

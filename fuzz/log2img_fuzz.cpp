@@ -43,7 +43,7 @@ constexpr std::uint64_t DENSE_BYTES = std::uint64_t{1} << 20;
 struct Case {
   std::vector<std::byte> image;
   std::vector<std::byte> sav;
-  Call call = Call::normal;
+  RoutineCall call = RoutineCall::normal;
 };
 
 std::uint32_t sector_of(std::span<const std::byte> record) {
@@ -55,7 +55,7 @@ Case make_case(std::span<const std::byte> input) {
   const auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(input[i]); };
   const std::size_t image_length = at(0) | (at(1) << 8U);
   const std::size_t seed = at(2);
-  made.call = call_of(input[3]);
+  made.call = routine_call_of(input[3]);
   made.image.resize(image_length);
   for (std::size_t i = 0; i < image_length; ++i) {
     // Never zero, so that a gap the routine should leave as zeros cannot
@@ -95,7 +95,7 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
   if (!write_file(image_path, made.image) || !write_file(sav_path, made.sav)) {
     mismatch("cannot write the input files");
   }
-  const RunResult result = run_captured(scratch, apply_sav_file, sav_path, image_path);
+  const RoutineResult result = run_captured(scratch, apply_sav_file, sav_path, image_path);
 
   // The model: later records win; the image only ever grows.
   std::map<std::uint32_t, std::span<const std::byte>> latest;

@@ -54,7 +54,7 @@ std::optional<std::string> shell(const std::string& script, const Command& opera
   command.insert(command.end(), operands.begin(), operands.end());
   RunOptions options;
   options.directory = "/";
-  const RunResult result = run_command(command, options);
+  const ProgramResult result = run_command(command, options);
   if (result.status != 0) {
     why_not = script + ": " + result.err;
     return std::nullopt;
@@ -286,7 +286,8 @@ TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
                      (swapped ? ", names swapped" : ""));
         put("backing.dsk", data);
         Teardown teardown;
-        const std::optional<StackedNames> names = stack.build(file("backing.dsk"), teardown, why_not);
+        const std::optional<StackedNames> names =
+            stack.build(file("backing.dsk"), teardown, why_not);
         if (!names) GTEST_SKIP() << stack.name << ": " << why_not;
         const Bytes before = get("backing.dsk");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fifo_peer.hpp"
+#include "support/img2log_cases.hpp"
 #include "support/program_test.hpp"
 
 namespace savtools::testing {
@@ -18,29 +19,12 @@ namespace fs = std::filesystem;
 using Img2logTest = ProgramTest;
 
 TEST_F(Img2logTest, CapturesTheFirst1440SectorsOfImagesOfEverySize) {
-  const Bytes full = image_of(1440);
-  struct Case {
-    std::string name;
-    Bytes image;
-    int status;
-    std::string err;
-    Bytes sav;
-  } const cases[] = {
-      {"exactly 720 KB", full, 0, "", captured_sav(full, 1440)},
-      {"twice 720 KB", full + image_of(1440, 7), 0, "", captured_sav(full, 1440)},
-      {"one byte more", full + "x", 0, "", captured_sav(full, 1440)},
-      {"1439 sectors", full.substr(0, 736768), 1, READ_ERROR_LINE, captured_sav(full, 1439)},
-      {"one byte short", full.substr(0, 737279), 1, READ_ERROR_LINE, captured_sav(full, 1439)},
-      {"576 sectors, two whole blocks", full.substr(0, std::size_t{576} * 512), 1, READ_ERROR_LINE,
-       captured_sav(full, 576)},
-      {"1,000 bytes", full.substr(0, 1000), 1, READ_ERROR_LINE, captured_sav(full, 1)},
-      {"empty", "", 1, READ_ERROR_LINE, ""},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : img2log_cases()) {
     SCOPED_TRACE(c.name);
     put("disk.dsk", c.image);
     put("out.sav", "an older and unrelated sav file");
-    expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}), c.status, c.err);
+    expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}), c.status,
+               c.message.empty() ? "" : c.message + "\n");
     EXPECT_TRUE(get("out.sav") == c.sav) << get("out.sav").size() << " bytes";
     EXPECT_TRUE(get("disk.dsk") == c.image);
   }
@@ -136,7 +120,7 @@ TEST_F(Img2logTest, FifosWorkAsImageAndAsSavFile) {
   const Bytes image = image_of(1440);
   auto feeder = FifoPeer::feeding(file("image.fifo"), image);
   auto drainer = FifoPeer::draining(file("sav.fifo"));
-  const RunResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
+  const ProgramResult result = run(img2log_path(), {"image.fifo", "sav.fifo"});
   feeder.finish();
   const Bytes sav = drainer.finish();
   expect_run(result, 0, "");

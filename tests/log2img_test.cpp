@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "support/fifo_peer.hpp"
+#include "support/log2img_cases.hpp"
 #include "support/program_test.hpp"
 
 namespace savtools::testing {
@@ -11,74 +12,22 @@ namespace fs = std::filesystem;
 
 using Log2imgTest = ProgramTest;
 
-// The test's own sector data: record n of a case carries sector_of(n + 7).
-Bytes R(std::uint32_t sector, std::uint32_t seed) { return record(sector, sector_of(seed)); }
-Bytes R(std::uint32_t sector) { return R(sector, sector + 7); }
-
-// The image after the test's own record for a sector.
-using savtools::testing::with_sector;
-Bytes with_sector(const Bytes& image, std::uint32_t sector) {
-  return with_sector(image, sector, sector_of(sector + 7));
-}
-
-Bytes ascending(std::uint32_t first, std::uint32_t count) {
-  Bytes sav;
-  for (std::uint32_t s = first; s < first + count; ++s) sav += R(s);
-  return sav;
-}
-Bytes with_sectors(Bytes image, std::uint32_t first, std::uint32_t count) {
-  for (std::uint32_t s = first; s < first + count; ++s) image = with_sector(image, s);
-  return image;
-}
-
-struct ApplyCase {
-  std::string name;
-  Bytes sav;
-  int status;
-  std::string err;
-  Bytes image_after;
-};
-
-const Bytes IMAGE = image_of(8);
-const Bytes THREE = R(5) + R(0) + R(2);
-const Bytes THREE_APPLIED = with_sector(with_sector(with_sector(IMAGE, 5), 0), 2);
-
-std::vector<ApplyCase> apply_cases() {
-  return {
-      {"empty sav file", "", 0, "", IMAGE},
-      {"records in any order", THREE, 0, "", THREE_APPLIED},
-      {"later record for a sector wins", R(5, 1) + R(3) + R(5, 2), 0, "",
-       with_sector(with_sector(IMAGE, 3), 5, sector_of(2))},
-      // Every length of a last record cut short is tried on the routine
-      // itself (conversion_test.cpp); here, one of each outcome.
-      {"2 stray bytes (1,550 bytes)", THREE + "xy", 0, "", THREE_APPLIED},
-      {"100 further bytes (1,648 bytes)", THREE + R(1).substr(0, 100), 1, READ_ERROR_LINE,
-       THREE_APPLIED},
-      {"a record past the end lengthens the image with zeros", R(20), 0, "",
-       with_sector(IMAGE, 20)},
-      {"a run of sectors longer than one write", ascending(0, 700), 0, "",
-       with_sectors(IMAGE, 0, 700)},
-      {"a later record inside an earlier run wins", ascending(0, 600) + R(10, 99), 0, "",
-       with_sector(with_sectors(IMAGE, 0, 600), 10, sector_of(99))},
-      {"a run broken by a repeated sector", R(1) + R(2) + R(2, 99) + R(3), 0, "",
-       with_sector(with_sectors(IMAGE, 1, 3), 2, sector_of(99))},
-      {"a run cut short by an incomplete record", ascending(2, 3) + "abcdefgh", 1,
-       READ_ERROR_LINE, with_sectors(IMAGE, 2, 3)},
-  };
-}
+const Bytes& IMAGE = log2img_case_image();
+const Bytes THREE = record_for(5) + record_for(0) + record_for(2);
 
 TEST_F(Log2imgTest, AppliesRecordsAndHandlesEveryKindOfEnding) {
-  for (const auto& c : apply_cases()) {
+  for (const auto& c : log2img_cases()) {
     SCOPED_TRACE(c.name);
     put("in.sav", c.sav);
     put("disk.dsk", IMAGE);
-    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), c.status, c.err);
+    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), c.status,
+               c.message.empty() ? "" : c.message + "\n");
     EXPECT_TRUE(get("disk.dsk") == c.image_after);
   }
 }
 
 TEST_F(Log2imgTest, ASectorPastTheEndOfA720KImage) {
-  put("in.sav", R(2000));
+  put("in.sav", record_for(2000));
   put("disk.dsk", image_of(1440));
   expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), 0, "");
   const Bytes image = get("disk.dsk");
@@ -131,7 +80,7 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
   const std::uint32_t sectors[] = {4194303, 4194304, 8388611, 0xFFFFFFFF};
   for (const std::uint32_t sector : sectors) {
     SCOPED_TRACE(sector);
-    put("in.sav", R(sector, 42));
+    put("in.sav", record_for(sector, 42));
     put("disk.dsk", IMAGE);
     expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), 0, "");
     const std::uint64_t offset = std::uint64_t{sector} * 512;
@@ -146,9 +95,9 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
 
 TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
   if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
-  put("one.sav", R(0));
+  put("one.sav", record_for(0));
   expect_run(run(log2img_path(), {"one.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
-  put("many.sav", ascending(0, 300) + R(7) + R(3));
+  put("many.sav", ascending(0, 300) + record_for(7) + record_for(3));
   expect_run(run(log2img_path(), {"many.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
 }
 
@@ -161,9 +110,9 @@ TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
     Bytes sav;
     Bytes image_after;
   } const cases[] = {
-      {"a lone record past the limit", R(1) + R(200) + R(2),
+      {"a lone record past the limit", record_for(1) + record_for(200) + record_for(2),
        with_sector(IMAGE, 1)},
-      {"a run that crosses the limit", R(3) + ascending(120, 10),
+      {"a run that crosses the limit", record_for(3) + ascending(120, 10),
        with_sectors(with_sector(IMAGE + Bytes(std::size_t{120} * 512 - IMAGE.size(), '\0'), 3),
                     120, 8)},
   };
@@ -184,7 +133,7 @@ TEST_F(Log2imgTest, AnEndlessStreamIntoAFullDeviceEnds) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
   auto writer = FifoPeer::feeding(file("stream"), ascending(0, 64), true);
-  const RunResult result = run(log2img_path(), {"stream", FULL_DEVICE});
+  const ProgramResult result = run(log2img_path(), {"stream", FULL_DEVICE});
   writer.finish();
   expect_run(result, 1, WRITE_ERROR_LINE);
 }

@@ -13,6 +13,8 @@
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
 #include "support/files.hpp"
+#include "support/img2log_cases.hpp"
+#include "support/log2img_cases.hpp"
 
 namespace savtools::testing {
 namespace {
@@ -28,63 +30,34 @@ Bytes taken(const char* name) {
   return {reinterpret_cast<const char*>(file.data()), file.size()};
 }
 
-struct Case {
-  const char* name;
-  Bytes input;
-  Bytes output_before;  // the image that log2img updates
-  int status;
-  std::string message;
-  Bytes output_after;
-};
-
 class MemoryFilesTest : public ::testing::Test {
  protected:
   void TearDown() override { remove_memory_files(); }
 };
 
 TEST_F(MemoryFilesTest, Log2imgUpdatesTheImageAsOnDisk) {
-  const Bytes image = image_of(4);
-  const Bytes first = sector_of(1);
-  const Bytes second = sector_of(2);
-  const std::vector<Case> cases{
-      {"out of order and repeated", record(3, first) + record(0, second) + record(3, second), image,
-       0, "", with_sector(with_sector(image, 0, second), 3, second)},
-      {"past the end, zeros between", record(2000, first), image, 0, "",
-       with_sector(image, 2000, first)},
-      {"stray bytes dropped", record(1, first) + "ab", image, 0, "", with_sector(image, 1, first)},
-      {"a record cut short", record(1, first) + record(2, second).substr(0, 100), image, 1,
-       "Read error.", with_sector(image, 1, first)},
-      {"an empty sav file", "", image, 0, "", image},
-  };
-  for (const Case& c : cases) {
+  for (const Log2imgCase& c : log2img_cases()) {
     SCOPED_TRACE(c.name);
     remove_memory_files();
-    put("in.sav", c.input);
-    put("disk.dsk", c.output_before);
+    put("in.sav", c.sav);
+    put("disk.dsk", log2img_case_image());
     EXPECT_EQ(apply_sav_file("in.sav", "disk.dsk"), c.status);
     EXPECT_EQ(last_error_line(), c.message);
-    EXPECT_TRUE(taken("disk.dsk") == c.output_after);
-    EXPECT_TRUE(taken("in.sav") == c.input);
+    EXPECT_TRUE(taken("disk.dsk") == c.image_after);
+    EXPECT_TRUE(taken("in.sav") == c.sav);
   }
 }
 
 // The sav file is created by the routine, empty, and grows as written.
 TEST_F(MemoryFilesTest, Img2logWritesANewSavFile) {
-  const Bytes disk = image_of(IMAGE_SECTORS);
-  const std::vector<Case> cases{
-      {"exactly 720 KB", disk, "", 0, "", captured_sav(disk, IMAGE_SECTORS)},
-      {"longer", disk + image_of(3, 7), "", 0, "", captured_sav(disk, IMAGE_SECTORS)},
-      {"one sector short", disk.substr(0, 1439 * SECTOR_SIZE), "", 1, "Read error.",
-       captured_sav(disk, 1439)},
-      {"empty", "", "", 1, "Read error.", ""},
-  };
-  for (const Case& c : cases) {
+  for (const Img2logCase& c : img2log_cases()) {
     SCOPED_TRACE(c.name);
     remove_memory_files();
-    put("disk.dsk", c.input);
+    put("disk.dsk", c.image);
     EXPECT_EQ(make_sav_file("disk.dsk", "out.sav"), c.status);
     EXPECT_EQ(last_error_line(), c.message);
-    EXPECT_TRUE(taken("out.sav") == c.output_after);
+    EXPECT_TRUE(taken("out.sav") == c.sav);
+    EXPECT_TRUE(taken("disk.dsk") == c.image);
   }
 }
 

@@ -86,7 +86,7 @@ class SavinfoTest : public ProgramTest {
   void mtools(const std::string& tool, std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), find_on_path(tool));
     RunOptions options;
-    const RunResult result = run_command(arguments, options);
+    const ProgramResult result = run_command(arguments, options);
     ASSERT_EQ(result.status, 0) << tool << ": " << result.err;
   }
 
@@ -117,17 +117,17 @@ class SavinfoTest : public ProgramTest {
   }
 
   // Runs savinfo on two existing files and checks that neither changed.
-  RunResult savinfo(const std::string& sav, const std::string& dsk) const {
+  ProgramResult savinfo(const std::string& sav, const std::string& dsk) const {
     const Bytes sav_bytes = get(sav);
     const Bytes dsk_bytes = get(dsk);
-    RunResult result = run(savinfo_path(), {sav, dsk});
+    ProgramResult result = run(savinfo_path(), {sav, dsk});
     EXPECT_TRUE(get(sav) == sav_bytes) << sav << " changed";
     EXPECT_TRUE(get(dsk) == dsk_bytes) << dsk << " changed";
     return result;
   }
 };
 
-void expect_report(const RunResult& result, int status, const std::string& out,
+void expect_report(const ProgramResult& result, int status, const std::string& out,
                    const std::string& err) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.signal, 0);

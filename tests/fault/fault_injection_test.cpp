@@ -19,7 +19,7 @@
 namespace savtools::testing {
 namespace {
 
-using fault::Call;
+using fault::SystemCall;
 
 struct Record {
   std::uint32_t sector;
@@ -67,24 +67,25 @@ Result run_planned(const fault::Plan& plan, int (*routine)(const char*, const ch
 // through which nothing was written, and a name that could not be looked
 // up before opening, which the opened files' comparison stands in for.
 void expect_status_fits(const Result& outcome, const fault::Plan& plan) {
-  const Call failed = *plan.failing;
+  const SystemCall failed = *plan.failing;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
     if (outcome.reached) {
-      const bool input_close = failed == Call::close && plan.nth == 1 && !plan.from_then_on;
-      EXPECT_TRUE(input_close || failed == Call::stat) << "a failure was reported as success";
+      const bool input_close = failed == SystemCall::close && plan.nth == 1 && !plan.from_then_on;
+      EXPECT_TRUE(input_close || failed == SystemCall::stat) << "a failure was reported as success";
     }
     return;
   }
   ASSERT_EQ(outcome.status, 1);
   if (outcome.err == "Read error.\n") {
-    EXPECT_TRUE(failed == Call::read || failed == Call::fstat);
+    EXPECT_TRUE(failed == SystemCall::read || failed == SystemCall::fstat);
   } else if (outcome.err == "Write error.\n") {
-    EXPECT_TRUE(failed == Call::write || failed == Call::pwrite || failed == Call::fdatasync ||
-                failed == Call::fstat || failed == Call::ftruncate || failed == Call::close);
+    EXPECT_TRUE(failed == SystemCall::write || failed == SystemCall::pwrite ||
+                failed == SystemCall::fdatasync || failed == SystemCall::fstat ||
+                failed == SystemCall::ftruncate || failed == SystemCall::close);
   } else {
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(failed == Call::open || failed == Call::fstat);
+    EXPECT_TRUE(failed == SystemCall::open || failed == SystemCall::fstat);
   }
 }
 
@@ -98,7 +99,7 @@ class FaultInjection : public ::testing::Test {
   template <typename Attempt>
   int sweep(Attempt attempt) {
     int points = 0;
-    for (const Call call : fault::ALL_CALLS) {
+    for (const SystemCall call : fault::ALL_CALLS) {
       for (const bool from_then_on : {false, true}) {
         for (int nth = 1;; ++nth) {
           SCOPED_TRACE(std::string(fault::name_of(call)) + " #" + std::to_string(nth) +
@@ -161,7 +162,8 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
 // A sav file that could not be emptied is left as it was.
 void expect_img2log_result(const Result& outcome, const fault::Plan& plan, const Bytes& full_sav,
                            const Bytes& old_sav, const Bytes& sav) {
-  const bool not_emptied = *plan.failing == Call::ftruncate || *plan.failing == Call::fstat;
+  const bool not_emptied =
+      *plan.failing == SystemCall::ftruncate || *plan.failing == SystemCall::fstat;
   if (outcome.status == 0) {
     EXPECT_TRUE(sav == full_sav);
   } else if (outcome.err.empty()) {
@@ -196,16 +198,16 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
   write_bytes(dir / "whole.dsk", image_of(1440));
   struct Case {
     std::string name;
-    Call call;
+    SystemCall call;
     int nth;
     int error;
     int status;
   } const cases[] = {
-      {"the sync fails", Call::fdatasync, 1, EIO, 1},
-      {"the sync finds no space at write-back", Call::fdatasync, 1, ENOSPC, 1},
-      {"the sync is interrupted and made again", Call::fdatasync, 1, EINTR, 0},
-      {"the output's close fails", Call::close, 2, EIO, 1},
-      {"the output's close is interrupted", Call::close, 2, EINTR, 1},
+      {"the sync fails", SystemCall::fdatasync, 1, EIO, 1},
+      {"the sync finds no space at write-back", SystemCall::fdatasync, 1, ENOSPC, 1},
+      {"the sync is interrupted and made again", SystemCall::fdatasync, 1, EINTR, 0},
+      {"the output's close fails", SystemCall::close, 2, EIO, 1},
+      {"the output's close is interrupted", SystemCall::close, 2, EINTR, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +221,8 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
     const Result applied_outcome =
         run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
     EXPECT_TRUE(applied_outcome.reached) << "log2img made no such call";
-    const Result made_outcome = run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    const Result made_outcome =
+        run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
     EXPECT_TRUE(made_outcome.reached) << "img2log made no such call";
 
     EXPECT_EQ(applied_outcome.status, c.status);
@@ -325,7 +328,8 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
     write_bytes(dir / "disk.dsk", before);
     const Result applied_outcome =
         run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
-    const Result made_outcome = run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
+    const Result made_outcome =
+        run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
 
     EXPECT_EQ(applied_outcome.status, 0);
     EXPECT_EQ(applied_outcome.err, "");

@@ -10,16 +10,17 @@
 
 namespace savtools::fault {
 
-enum class Call { open, stat, read, write, pwrite, fstat, ftruncate, fdatasync, close };
+enum class SystemCall { open, stat, read, write, pwrite, fstat, ftruncate, fdatasync, close };
 inline constexpr std::size_t CALL_KINDS = 9;
-inline constexpr std::array<Call, CALL_KINDS> ALL_CALLS = {
-    Call::open,  Call::stat,      Call::read,      Call::write, Call::pwrite,
-    Call::fstat, Call::ftruncate, Call::fdatasync, Call::close};
+inline constexpr std::array<SystemCall, CALL_KINDS> ALL_CALLS = {
+    SystemCall::open,      SystemCall::stat,      SystemCall::read,
+    SystemCall::write,     SystemCall::pwrite,    SystemCall::fstat,
+    SystemCall::ftruncate, SystemCall::fdatasync, SystemCall::close};
 
-std::string_view name_of(Call call);
+std::string_view name_of(SystemCall call);
 
 struct Plan {
-  std::optional<Call> failing;  // the kind of call to fail, if any
+  std::optional<SystemCall> failing;  // the kind of call to fail, if any
   int nth = 0;                  // which call of that kind fails (from 1)
   bool from_then_on = false;    // every later call of that kind fails too
   int error = 0;                // the errno it fails with; 0 for ENOSPC or EIO

@@ -1,14 +1,14 @@
 #include "files.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
+
+#include "file_bytes.hpp"
 
 namespace savtools::testing {
 
@@ -20,16 +20,25 @@ fs::path unique_temp_path(const std::string& stem) {
          (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
+namespace {
+
+Bytes bytes_of(const std::vector<std::byte>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
 void write_bytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+  if (!write_file(path.string(), {data, bytes.size()})) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 Bytes read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto bytes = read_file(path.string());
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return bytes_of(*bytes);
 }
 
 std::string read_text(const fs::path& path) {
@@ -38,13 +47,9 @@ std::string read_text(const fs::path& path) {
 }
 
 Bytes read_bytes_at(const fs::path& path, std::uint64_t offset, std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-  Bytes bytes(count, '\0');
-  const ssize_t got = ::pread(fd, bytes.data(), count, static_cast<off_t>(offset));
-  ::close(fd);
-  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-  return bytes;
+  const auto bytes = read_range(path.string(), offset, count);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return bytes_of(*bytes);
 }
 
 std::uint64_t allocated_bytes(const fs::path& path) {

@@ -77,7 +77,7 @@ int closed_pipe() {
 
 }  // namespace
 
-RunResult run_command(const std::vector<std::string>& command, const RunOptions& options) {
+ProgramResult run_command(const std::vector<std::string>& command, const RunOptions& options) {
   // Output goes to files rather than pipes, so nothing can fill up and
   // stall the program while the test waits for it.
   const auto out_path = unique_temp_path("stdout");
@@ -91,7 +91,7 @@ RunResult run_command(const std::vector<std::string>& command, const RunOptions&
   const std::string directory = options.directory.string();
   const ChildSetup setup{directory.c_str(), in_fd, out_fd, err_fd, options.file_size_limit};
 
-  RunResult result;
+  ProgramResult result;
   const pid_t child = (out_fd >= 0 && err_fd >= 0) ? ::fork() : -1;
   if (child == 0) exec_child(setup, argv);
   if (child > 0) {
@@ -109,8 +109,8 @@ RunResult run_command(const std::vector<std::string>& command, const RunOptions&
   return result;
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const RunOptions& options) {
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const RunOptions& options) {
   std::vector<std::string> command = program_command(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
   return run_command(command, options);

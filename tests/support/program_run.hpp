@@ -22,7 +22,7 @@ struct RunOptions {
   std::chrono::seconds time_limit{120};
 };
 
-struct RunResult {
+struct ProgramResult {
   int status = -1;        // exit status, or -1 when it did not exit normally
   int signal = 0;         // the signal that ended it, if one did
   bool timed_out = false; // it ran past the time limit and was killed
@@ -31,11 +31,11 @@ struct RunResult {
 };
 
 // Runs a command as it stands: an absolute path, then its arguments.
-RunResult run_command(const std::vector<std::string>& command, const RunOptions& options);
+ProgramResult run_command(const std::vector<std::string>& command, const RunOptions& options);
 
 // Runs one of the programs under test, through the runner if there is one.
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const RunOptions& options);
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const RunOptions& options);
 
 std::string log2img_path();
 std::string img2log_path();

@@ -16,12 +16,13 @@ class ProgramTest : public ::testing::Test {
  protected:
   // Runs the program with the scratch directory as its working directory,
   // so that operands can be plain file names.
-  RunResult run(const std::string& program, const std::vector<std::string>& arguments,
-                RunOptions options = {}) const {
+  ProgramResult run(const std::string& program, const std::vector<std::string>& arguments,
+                    RunOptions options = {}) const {
     options.directory = dir.path();
     return run_program(program, arguments, options);
   }
-  RunResult run_command(const std::vector<std::string>& command, RunOptions options = {}) const {
+  ProgramResult run_command(const std::vector<std::string>& command,
+                            RunOptions options = {}) const {
     options.directory = dir.path();
     return savtools::testing::run_command(command, options);
   }
@@ -35,7 +36,7 @@ class ProgramTest : public ::testing::Test {
 
 // Every run: nothing on standard output, the exact messages on standard
 // error, the expected status, and a normal exit rather than a signal.
-inline void expect_run(const RunResult& result, int status, const std::string& err) {
+inline void expect_run(const ProgramResult& result, int status, const std::string& err) {
   EXPECT_FALSE(result.timed_out) << "still running at its time limit";
   EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
   EXPECT_EQ(result.status, status);

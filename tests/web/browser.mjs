@@ -36,9 +36,9 @@ export async function launch(name) {
   return browser;
 }
 
-// Serves the files of DIR on a loopback port, every one as
-// application/octet-stream: the split page must work whatever MIME type
-// a host sends.
+// Serves the files of DIR on a loopback port: a page as text/html, every
+// other file as application/octet-stream, since the split page's script
+// and module must work whatever MIME type a host sends for them.
 export async function serve(dir) {
   const server = createServer((request, response) => {
     const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');

@@ -1,0 +1,23 @@
+// What capturing an image makes of it, as one table of cases that each
+// file layer runs: the program on files (img2log_test.cpp) and the routine
+// over memory (memory_files_test.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+
+namespace savtools::testing {
+
+struct Img2logCase {
+  std::string name;
+  Bytes image;
+  int status;
+  std::string message;  // the one line on stderr, without its newline; empty for none
+  Bytes sav;
+};
+
+std::vector<Img2logCase> img2log_cases();
+
+}  // namespace savtools::testing
