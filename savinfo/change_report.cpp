@@ -1,6 +1,7 @@
 #include "change_report.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,29 @@ bool written(const ChangeReport& report, std::uint32_t sector) {
   return report.records_for[sector] != 0;
 }
 
+// The image after the merge, a sector at a time: what the sav file
+// writes, else what the image holds.  `after` holds only the written
+// sectors, so a report touches the image and the records, not a second
+// copy of the whole disk.
+const std::byte* merged_sector(const ChangeReport& report, std::uint32_t sector) {
+  return (written(report, sector) ? report.after : report.before) +
+         std::size_t{sector} * SECTOR_SIZE;
+}
+
+// Exchanges the written sectors of `before` and `after`: done once, the
+// image in `before` is the merged one; done again, it is as it was.
+void swap_written_sectors(ChangeReport& report) {
+  std::array<std::byte, SECTOR_SIZE> held;
+  for (std::uint32_t s = 0; s < MAX_DISK_SECTORS; ++s) {
+    if (!written(report, s)) continue;
+    std::byte* image = report.before + std::size_t{s} * SECTOR_SIZE;
+    std::byte* sav = report.after + std::size_t{s} * SECTOR_SIZE;
+    std::memcpy(held.data(), image, SECTOR_SIZE);
+    std::memcpy(image, sav, SECTOR_SIZE);
+    std::memcpy(sav, held.data(), SECTOR_SIZE);
+  }
+}
+
 // --- Matching the files before and after -------------------------------
 
 int compare_paths(std::span<const char> a, std::span<const char> b) {
@@ -97,7 +121,7 @@ bool same_bytes(const ChangeReport& report, const FatEntry& before, const FatEnt
   for (std::size_t i = 0; i < from.size(); ++i) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, SECTOR_SIZE));
     if (std::memcmp(report.before + std::size_t{from[i]} * SECTOR_SIZE,
-                    report.after + std::size_t{to[i]} * SECTOR_SIZE, length) != 0) {
+                    merged_sector(report, to[i]), length) != 0) {
       return false;
     }
     left -= length;
@@ -322,9 +346,10 @@ ChangeReport::~ChangeReport() { release_images(*this); }
 
 std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
   // A report made again (the page's, the fuzz target's) keeps its room.
+  // Of `after` only the sectors that records write are ever read, and
+  // each record writes its sector whole, so it needs no clearing.
   if (report.before != nullptr && report.after != nullptr) {
     std::memset(report.before, 0, MAX_DISK_BYTES);
-    std::memset(report.after, 0, MAX_DISK_BYTES);
     return std::span<std::byte, MAX_DISK_BYTES>(report.before, MAX_DISK_BYTES);
   }
   release_images(report);
@@ -346,7 +371,6 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
   // Bytes read past the image's length (a file that shrank meanwhile)
   // are not the image's.
   if (bytes_read > kept) std::memset(report.before + kept, 0, bytes_read - kept);
-  if (kept > 0) std::memcpy(report.after, report.before, kept);
   report.image_size = image_size;
   report.image_blank = all_zero(image);
   report.image_like_sav = reads_as_records(image, image_size);
@@ -392,11 +416,12 @@ bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {
   report.writes_boot = report.writes_fats = report.writes_folders = false;
   report.unowned_sectors = 0;
   if (report.before == nullptr) return false;
-  const DiskBytes before(report.before, MAX_DISK_BYTES);
-  const DiskBytes after(report.after, MAX_DISK_BYTES);
-  if (!read_fat12(before, report.before_files) || !read_fat12(after, report.after_files)) {
-    return false;
-  }
+  const DiskBytes image(report.before, MAX_DISK_BYTES);
+  if (!read_fat12(image, report.before_files)) return false;
+  swap_written_sectors(report);
+  const bool merged_read = read_fat12(image, report.after_files);
+  swap_written_sectors(report);
+  if (!merged_read) return false;
   report.file_system = report.before_files.found || report.after_files.found;
   if (!list_changes(report)) return false;
   find_areas(report);

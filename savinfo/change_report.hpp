@@ -1,7 +1,7 @@
 // The change report: what a sav file does to each file of the disk it is
-// applied to.  The image before and after the merge are both kept in
-// memory (each at most a 2.88 MB disk, whatever the files' sizes), and the
-// sav file's records come one at a time, so a sav file of any length
+// applied to.  The image is kept in memory (at most a 2.88 MB disk,
+// whatever the file's size), with the sectors that the sav file writes
+// beside it; its records come one at a time, so a sav file of any length
 // costs nothing more than a count per sector.
 #pragma once
 
@@ -40,7 +40,8 @@ struct Warning {
 };
 
 struct ChangeReport {
-  // The work: the two images and what the sav file writes.
+  // The work: the image, and what the sav file writes at the same
+  // offsets of a second room (only the written sectors are ever touched).
   std::byte* before = nullptr;  // MAX_DISK_BYTES each
   std::byte* after = nullptr;
   std::uint64_t image_size = 0;
