@@ -39,20 +39,6 @@ bool reads_as_records(std::span<const std::byte> image_start, std::uint64_t imag
   return plausible * 2 > whole;
 }
 
-void append_text(Growable<char>& text, std::string_view part) {
-  text.append(std::span<const char>(part.data(), part.size()));
-}
-
-void append_number(Growable<char>& text, std::uint64_t value) {
-  char digits[20];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) text.push(digits[--count]);
-}
-
 void add_warning(ChangeReport& report, WarningKind kind, std::size_t text_start) {
   report.warnings.push(Warning{kind, static_cast<std::uint32_t>(text_start),
                                static_cast<std::uint32_t>(report.texts.size() - text_start)});

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 namespace savtools {
@@ -70,5 +72,21 @@ class Growable {
   std::size_t capacity_ = 0;
   bool failed_ = false;
 };
+
+// Text is built as a Growable<char>: the report's sentences, its JSON and
+// savinfo's lines.
+inline void append_text(Growable<char>& text, std::string_view part) {
+  text.append(std::span<const char>(part.data(), part.size()));
+}
+
+inline void append_number(Growable<char>& text, std::uint64_t value) {
+  char digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) text.push(digits[--count]);
+}
 
 }  // namespace savtools

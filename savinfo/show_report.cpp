@@ -19,10 +19,6 @@ constexpr std::string_view DSK_UNREADABLE = "Cannot read the dsk file.";
 constexpr std::string_view NO_MEMORY = "Out of memory.";
 constexpr std::size_t RECORDS_PER_READ = 256;
 
-void put(Growable<char>& text, std::string_view part) {
-  text.append(std::span<const char>(part.data(), part.size()));
-}
-
 // The length of an image that is not a regular file, read to its end.
 bool count_rest(File image, std::uint64_t& size) {
   std::array<std::byte, 65536> block;
@@ -88,14 +84,14 @@ bool print_changes(const ChangeReport& shown) {
 void print_warnings(const ChangeReport& shown) {
   Growable<char> text;
   if (!shown.file_system) {
-    put(text, "note: ");
-    put(text, NO_FILE_SYSTEM_NOTE);
+    append_text(text, "note: ");
+    append_text(text, NO_FILE_SYSTEM_NOTE);
     text.push('\n');
   }
   for (const Warning& warning : shown.warnings.view()) {
-    put(text, "warning: ");
-    put(text, warning_kind_name(warning.kind));
-    put(text, ": ");
+    append_text(text, "warning: ");
+    append_text(text, warning_kind_name(warning.kind));
+    append_text(text, ": ");
     text.append(warning_text(shown, warning));
     text.push('\n');
   }
