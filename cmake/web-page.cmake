@@ -1,9 +1,11 @@
-# The web page, built alongside the programs as a project of its own with
-# the wasm32-wasi toolchain (ExternalProject), when Debian's clang 19 and
-# its WebAssembly libraries are there.  SAVTOOLS_WEB_PAGE:
-#   AUTO  build it when the toolchain works, else say why and go on
+# The web page has one build per source tree: the web preset's, in
+# build/web (toolchain wasm32-wasi.cmake).  The page is the same whatever
+# the programs are built for, so a build that tests or installs it brings
+# that one build up to date (build-web-page.cmake) instead of making a
+# page of its own.  SAVTOOLS_WEB_PAGE:
+#   AUTO  build it when clang 19 can make WebAssembly, else say why and go on
 #   ON    build it, or stop here
-#   OFF   leave it out
+#   OFF   leave it out (the presets whose builds neither test nor install it)
 # Sets SAVTOOLS_WEB_PAGE_DIR (where the pages end up) when it is built,
 # and SAVTOOLS_WEB_PAGE_MISSING (why not) when it is not.
 set(SAVTOOLS_WEB_PAGE AUTO CACHE STRING "Build the web page: AUTO, ON or OFF")
@@ -49,17 +51,14 @@ if(SAVTOOLS_WEB_PAGE_MISSING)
   return()
 endif()
 
-include(ExternalProject)
-set(SAVTOOLS_WEB_PAGE_DIR ${PROJECT_BINARY_DIR}/web/web)
-ExternalProject_Add(savtools_web
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${PROJECT_BINARY_DIR}/web
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DSAVTOOLS_WERROR=${SAVTOOLS_WERROR}
-  INSTALL_COMMAND ""
-  # Its own build tells what changed; this one cannot see its sources.
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${SAVTOOLS_WEB_PAGE_DIR}/savtools.html
-  USES_TERMINAL_BUILD OFF)
+set(SAVTOOLS_WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/build/web/web)
+# Its own build tells what changed, so this runs on every build.  make's
+# jobs are not handed down to it (make would then warn and run one job).
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+add_custom_target(savtools_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+    ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DJOBS=${cores}
+    -P ${CMAKE_CURRENT_LIST_DIR}/build-web-page.cmake
+  BYPRODUCTS ${SAVTOOLS_WEB_PAGE_DIR}/savtools.html
+  COMMENT "Bringing the web page's build (build/web) up to date"
+  VERBATIM)
