@@ -35,7 +35,7 @@ if(SAVTOOLS_WEB_PAGE_DIR)
   list(APPEND savtools_install_dirs ${savtools_page_dir})
 endif()
 install(CODE "
-  include(\"${CMAKE_CURRENT_LIST_DIR}/record-created-dirs.cmake\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake\")
   savtools_record_created_dirs(\"${PROJECT_BINARY_DIR}\" \"${savtools_install_dirs}\")"
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
