@@ -12,8 +12,8 @@
 //
 // Usage: savtools_case_files FOLDER
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <span>
 #include <string>
 #include <system_error>
@@ -37,9 +37,10 @@ std::string quoted(const std::string& text) {
       json += '\\';
       json += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      json += escape;
+      const char* const hex = "0123456789abcdef";
+      json += "\\u00";
+      json += hex[(c >> 4) & 0xF];
+      json += hex[c & 0xF];
     } else {
       json += c;
     }
@@ -54,9 +55,7 @@ class CaseWriter {
   // Makes the folder of row ROW of TABLE ("log2img-01", ...), where the
   // row's files go.
   bool start_row(const std::string& table, std::size_t row) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s-%02zu", table.c_str(), row + 1);
-    row_ = name;
+    row_ = table + (row + 1 < 10 ? "-0" : "-") + std::to_string(row + 1);
     std::error_code error;
     fs::create_directories(folder_ / row_, error);
     return complain_unless(!error, folder_ / row_);
@@ -64,21 +63,20 @@ class CaseWriter {
 
   // Writes one file of the row and gives its field for the index.
   bool put(const std::string& field, const Bytes& bytes, std::string& json) {
-    const fs::path path = folder_ / row_ / field;
-    const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     json += ", " + quoted(field) + ": " + quoted(row_ + "/" + field);
+    return write(folder_ / row_ / field, bytes);
+  }
+
+  bool write_index(const std::string& json) { return write(folder_ / "index.json", json); }
+
+ private:
+  static bool write(const fs::path& path, const Bytes& bytes) {
+    const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     return complain_unless(write_file(path.string(), std::span{data, bytes.size()}), path);
   }
 
-  bool write_index(const std::string& json) {
-    const fs::path path = folder_ / "index.json";
-    const auto* data = reinterpret_cast<const std::byte*>(json.data());
-    return complain_unless(write_file(path.string(), std::span{data, json.size()}), path);
-  }
-
- private:
   static bool complain_unless(bool done, const fs::path& path) {
-    if (!done) std::fprintf(stderr, "savtools_case_files: cannot write %s\n", path.c_str());
+    if (!done) std::cerr << "savtools_case_files: cannot write " << path.string() << '\n';
     return done;
   }
 
@@ -128,7 +126,7 @@ bool write_cases(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: savtools_case_files FOLDER\n", stderr);
+    std::cerr << "usage: savtools_case_files FOLDER\n";
     return 2;
   }
   return savtools::testing::write_cases(argv[1]) ? 0 : 1;

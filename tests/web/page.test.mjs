@@ -188,9 +188,9 @@ describe(`log2img in ${browserName}, files picked`, () => {
     });
   }
 
-  // The case table starts every row from one image; an empty image file
-  // matters to the page alone, which hands the module no bytes for it and
-  // must size the result from the records.
+  // The page's own row, beside the case table, whose rows all start from
+  // one image: an empty image file, for which the page hands the module
+  // no bytes and sizes the result from the records alone.
   test('an empty image', async () => {
     const sav = records([0, 2]);
     const program = native(env.LOG2IMG, sav, Buffer.alloc(0), 'in.sav', 'disk.dsk');
