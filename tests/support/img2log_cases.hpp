@@ -1,6 +1,7 @@
 // What capturing an image makes of it, as one table of cases that each
-// file layer runs: the program on files (img2log_test.cpp) and the routine
-// over memory (memory_files_test.cpp).
+// layer runs: the program on files (img2log_test.cpp), the routine over
+// memory (memory_files_test.cpp) and the web page, which reads the table
+// as files (tests/web/case_files.cpp).
 #pragma once
 
 #include <string>

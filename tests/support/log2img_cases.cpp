@@ -39,8 +39,10 @@ std::vector<Log2imgCase> log2img_cases() {
       {"later record for a sector wins", record_for(5, 1) + record_for(3) + record_for(5, 2), 0, "",
        with_sector(with_sector(image, 3), 5, sector_of(2))},
       // Every length of a last record cut short is tried on the routine
-      // itself (conversion_test.cpp); here, one of each outcome.
+      // itself (conversion_test.cpp); here, one of each outcome, and the
+      // most bytes that cannot hold a sector number.
       {"2 stray bytes (1,550 bytes)", three + "xy", 0, "", three_applied},
+      {"3 stray bytes (1,551 bytes)", three + "xyz", 0, "", three_applied},
       {"100 further bytes (1,648 bytes)", three + record_for(1).substr(0, 100), 1, read_error,
        three_applied},
       {"a record past the end lengthens the image with zeros", record_for(20), 0, "",

@@ -1,6 +1,7 @@
 // What applying a sav file does to an image, as one table of cases that
-// each file layer runs: the program on files (log2img_test.cpp) and the
-// routine over memory (memory_files_test.cpp).
+// each layer runs: the program on files (log2img_test.cpp), the routine
+// over memory (memory_files_test.cpp) and the web page, which reads the
+// table as files (tests/web/case_files.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,14 @@
 // The web page in a real browser (SAVTOOLS_BROWSER: chromium or firefox),
 // as a user has it: the single-file page opened from a file:// address,
-// and the split page from a web server.  Every conversion is compared
-// byte for byte, with its message, against the native programs run on
-// the same inputs.
+// and the split page from a web server.  The page runs the conversions'
+// case tables, the very rows that the programs and the routines over
+// memory run, and must give each row's bytes and message; every other
+// conversion is compared byte for byte, with its message, against the
+// native programs run on the same inputs.
 //
 // Environment: SAVTOOLS_BROWSER, SAVTOOLS_PAGE (the single-file page),
-// SAVTOOLS_SITE (the split page's folder), LOG2IMG, IMG2LOG and SAVINFO
+// SAVTOOLS_SITE (the split page's folder), SAVTOOLS_CASES (the case
+// tables as files: tests/web/case_files.cpp), LOG2IMG, IMG2LOG and SAVINFO
 // (the native programs, with SAVTOOLS_RUNNER words before them if set), and
 // SAVTOOLS_SCREENSHOTS (where the map's pictures go).
 import assert from 'node:assert/strict';
@@ -52,6 +55,11 @@ function countsOf(sav) {
   }
   return counts;
 }
+
+// ---- the case tables, as savtools_case_files wrote them ----
+
+const caseTables = JSON.parse(readFileSync(join(env.SAVTOOLS_CASES, 'index.json'), 'utf8'));
+const caseFile = (path) => readFileSync(join(env.SAVTOOLS_CASES, path));
 
 // ---- the native programs ----
 
@@ -125,19 +133,27 @@ async function convert(page, button) {
   });
 }
 
-// What the page did must be what the program did: the same bytes on
-// success, the same message and nothing offered on failure.
-function assertSameAsProgram(shown, program, name) {
-  assert.equal(program.stdout, 0, 'the program wrote to stdout');
-  if (program.status === 0) {
-    assert.equal(shown.message, '');
+// What the page shows must be what the conversion does (its STATUS and
+// MESSAGE, the one line without its newline): on success no message and
+// BYTES offered under NAME; on failure the message, a word of explanation
+// and nothing offered.
+function assertOutcome(shown, { status, message }, bytes, name) {
+  assert.equal(shown.message, message);
+  if (status === 0) {
     assert.equal(shown.download, name);
-    assert.ok(Buffer.from(shown.base64, 'base64').equals(program.bytes), 'bytes differ');
+    assert.ok(Buffer.from(shown.base64, 'base64').equals(bytes), 'bytes differ');
   } else {
-    assert.equal(`${shown.message}\n`, program.stderr);
     assert.equal(shown.href, null, 'a failed conversion offers a download');
     assert.notEqual(shown.explanation, '');
   }
+}
+
+// What the page did must be what the program did.
+function assertSameAsProgram(shown, program, name) {
+  assert.equal(program.stdout, 0, 'the program wrote to stdout');
+  const message = program.stderr.replace(/\n$/, '');
+  assert.equal(program.stderr, program.status === 0 ? '' : `${message}\n`, 'the program\'s stderr');
+  assertOutcome(shown, { status: program.status, message }, program.bytes, name);
 }
 
 let browser;
@@ -152,30 +168,34 @@ async function freshPage(url = pageUrl, viewport) {
 const disk = pattern(DISK, 0);
 const pictures = env.SAVTOOLS_SCREENSHOTS;
 
-// One row per case: the sav file, the image, and what the program does.
-const applyCases = [
-  { name: 'records out of order and repeated', sav: records([5, 2, 1439, 5, 0]), dsk: disk },
-  { name: 'a record past the end of the image', sav: records([3, 2000]), dsk: disk },
-  { name: 'one stray byte', sav: Buffer.concat([records([1, 7]), Buffer.from([9])]), dsk: disk },
-  { name: 'three stray bytes', sav: Buffer.concat([records([8]), Buffer.from([1, 2, 3])]), dsk: disk },
-  { name: 'a record cut short', sav: records([4, 6, 9]).subarray(0, 516 * 2 + 104), dsk: disk },
-  { name: 'an empty sav file', sav: Buffer.alloc(0), dsk: disk },
-  { name: 'an empty image', sav: records([0, 2]), dsk: Buffer.alloc(0) },
-];
+// Picks SAV and DSK in a fresh page and applies the one to the other.
+async function applyInPage(sav, dsk) {
+  const page = await freshPage();
+  await giveFiles(page, [
+    { name: 'in.sav', bytes: sav, input: 'input#sav-file' },
+    { name: 'disk.dsk', bytes: dsk, input: 'input#dsk-file' },
+  ], 'pick');
+  const shown = await convert(page, 'button#apply');
+  await page.close();
+  return shown;
+}
 
 describe(`log2img in ${browserName}, files picked`, () => {
-  for (const c of applyCases) {
-    test(c.name, async () => {
-      const program = native(env.LOG2IMG, c.sav, c.dsk, 'in.sav', 'disk.dsk');
-      const page = await freshPage();
-      await giveFiles(page, [
-        { name: 'in.sav', bytes: c.sav, input: 'input#sav-file' },
-        { name: 'disk.dsk', bytes: c.dsk, input: 'input#dsk-file' },
-      ], 'pick');
-      assertSameAsProgram(await convert(page, 'button#apply'), program, 'disk (merged).dsk');
-      await page.close();
+  for (const row of caseTables.log2img) {
+    test(row.name, async () => {
+      const shown = await applyInPage(caseFile(row.sav), caseFile(row.image));
+      assertOutcome(shown, row, caseFile(row.image_after), 'disk (merged).dsk');
     });
   }
+
+  // The page's own row, beside the case table, whose rows all start from
+  // one image: an empty image file, for which the page hands the module
+  // no bytes and sizes the result from the records alone.
+  test('an empty image', async () => {
+    const sav = records([0, 2]);
+    const program = native(env.LOG2IMG, sav, Buffer.alloc(0), 'in.sav', 'disk.dsk');
+    assertSameAsProgram(await applyInPage(sav, Buffer.alloc(0)), program, 'disk (merged).dsk');
+  });
 });
 
 describe(`a result too large for the page in ${browserName}`, () => {
@@ -232,21 +252,13 @@ describe(`a browser that reads less than a file holds, in ${browserName}`, () =>
   });
 });
 
-const captureCases = [
-  { name: 'an image of exactly 720 KB', dsk: disk },
-  { name: 'a longer image', dsk: Buffer.concat([disk, pattern(DISK, 99)]) },
-  { name: 'an image one sector short', dsk: disk.subarray(0, DISK - SECTOR) },
-  { name: 'a short image', dsk: disk.subarray(0, 1000) },
-  { name: 'an empty image', dsk: Buffer.alloc(0) },
-];
-
 describe(`img2log in ${browserName}, files picked`, () => {
-  for (const c of captureCases) {
-    test(c.name, async () => {
-      const program = native(env.IMG2LOG, c.dsk, null, 'game.dsk', 'game.sav');
+  for (const row of caseTables.img2log) {
+    test(row.name, async () => {
       const page = await freshPage();
-      await giveFiles(page, [{ name: 'game.dsk', bytes: c.dsk, input: 'input#dsk-file' }], 'pick');
-      assertSameAsProgram(await convert(page, 'button#capture'), program, 'game.sav');
+      await giveFiles(page, [{ name: 'game.dsk', bytes: caseFile(row.image), input: 'input#dsk-file' }],
+                      'pick');
+      assertOutcome(await convert(page, 'button#capture'), row, caseFile(row.sav), 'game.sav');
       await page.close();
     });
   }
