@@ -43,6 +43,16 @@ if(SAVTOOLS_WEB_PAGE STREQUAL "OFF")
   return()
 endif()
 savtools_check_wasm_toolchain(SAVTOOLS_WEB_PAGE_MISSING)
+# The page's build goes in the source tree, beside the presets' builds;
+# a tree that cannot be written to builds no page.
+set(savtools_web_build ${PROJECT_SOURCE_DIR}/build/web)
+execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory ${savtools_web_build}
+  COMMAND ${CMAKE_COMMAND} -E touch ${savtools_web_build}/cmake.lock
+  RESULT_VARIABLE status
+  OUTPUT_QUIET ERROR_QUIET)
+if(NOT SAVTOOLS_WEB_PAGE_MISSING AND NOT status EQUAL 0)
+  set(SAVTOOLS_WEB_PAGE_MISSING "its build folder ${savtools_web_build} cannot be written")
+endif()
 if(SAVTOOLS_WEB_PAGE_MISSING)
   if(SAVTOOLS_WEB_PAGE STREQUAL "ON")
     message(FATAL_ERROR "The web page cannot be built: ${SAVTOOLS_WEB_PAGE_MISSING}")
@@ -51,7 +61,7 @@ if(SAVTOOLS_WEB_PAGE_MISSING)
   return()
 endif()
 
-set(SAVTOOLS_WEB_PAGE_DIR ${PROJECT_SOURCE_DIR}/build/web/web)
+set(SAVTOOLS_WEB_PAGE_DIR ${savtools_web_build}/web)
 # Its own build tells what changed, so this runs on every build.  make's
 # jobs are not handed down to it (make would then warn and run one job).
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
