@@ -46,10 +46,15 @@ savtools_check_wasm_toolchain(SAVTOOLS_WEB_PAGE_MISSING)
 # The page's build goes in the source tree, beside the presets' builds;
 # a tree that cannot be written to builds no page.
 set(savtools_web_build ${PROJECT_SOURCE_DIR}/build/web)
+# (Two calls: the commands of one would run at once, as a pipeline.)
 execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory ${savtools_web_build}
-  COMMAND ${CMAKE_COMMAND} -E touch ${savtools_web_build}/cmake.lock
   RESULT_VARIABLE status
   OUTPUT_QUIET ERROR_QUIET)
+if(status EQUAL 0)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${savtools_web_build}/cmake.lock
+    RESULT_VARIABLE status
+    OUTPUT_QUIET ERROR_QUIET)
+endif()
 if(NOT SAVTOOLS_WEB_PAGE_MISSING AND NOT status EQUAL 0)
   set(SAVTOOLS_WEB_PAGE_MISSING "its build folder ${savtools_web_build} cannot be written")
 endif()
