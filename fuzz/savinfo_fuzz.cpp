@@ -59,14 +59,19 @@ void put_entry(std::vector<std::byte>& image, std::size_t offset, const char* na
 
 // The 720 KB layout: FAT at sector 1, root folder at 7, cluster 2 at 14.
 void make_fat12_disk(std::vector<std::byte>& image) {
+  for (std::size_t i = std::size_t{14} * 512; i < std::size_t{22} * 512; ++i) {
+    put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
+  }
   // FAT: media F9; cluster 2 -> 3 -> end; 4 end; 5 end.
   const unsigned fat[] = {0xF9, 0xFF, 0xFF, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF};
   for (std::size_t i = 0; i < std::size(fat); ++i) put_byte(image, 512 + i, fat[i]);
   put_entry(image, std::size_t{7} * 512, "A       TXT", 0x20, 2, 1500);
   put_entry(image, std::size_t{7} * 512 + 32, "D          ", 0x10, 4, 0);
-  put_entry(image, std::size_t{18} * 512, "B       TXT", 0x20, 5, 10);
-  for (std::size_t i = std::size_t{14} * 512; i < std::size_t{22} * 512; ++i) {
-    put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
+  put_entry(image, std::size_t{18} * 512, ".          ", 0x10, 4, 0);
+  put_entry(image, std::size_t{18} * 512 + 32, "..         ", 0x10, 0, 0);
+  put_entry(image, std::size_t{18} * 512 + 64, "B       TXT", 0x20, 5, 10);
+  for (std::size_t i = std::size_t{18} * 512 + 96; i < std::size_t{19} * 512; ++i) {
+    put_byte(image, i, 0);
   }
 }
 
@@ -119,9 +124,13 @@ using Listed = std::tuple<std::string, std::uint32_t, std::vector<std::uint16_t>
 std::vector<Listed> files_after(const ChangeReport& report) {
   std::vector<Listed> files;
   for (const FileChange& file : report.files.view()) {
-    if (!file.after_exists) continue;
-    files.emplace_back(std::string(file.path.data(), file.path.size()), file.after_size,
-                       std::vector<std::uint16_t>(file.sectors.begin(), file.sectors.end()));
+    const ListedEntry* after = entry_after(report, file);
+    if (after == nullptr) continue;
+    Growable<char> path;
+    append_file_path(path, report, file);
+    const auto sectors = file_sectors(report, file);
+    files.emplace_back(std::string(path.view().data(), path.size()), after->size,
+                       std::vector<std::uint16_t>(sectors.begin(), sectors.end()));
   }
   std::ranges::sort(files);
   return files;
@@ -132,19 +141,25 @@ void check_shape(const ChangeReport& report) {
   expect(report_json(report, json), "no memory for the JSON");
   expect(std::ranges::all_of(json.view(), [](char c) { return c >= 0x20 && c < 0x7F; }),
          "the JSON holds a byte outside printable ASCII");
-  std::vector<bool> taken(MAX_DISK_SECTORS);
+  // A sector in two files makes both cross-linked.
+  std::vector<const FileChange*> taken(MAX_DISK_SECTORS);
   int group = 0;
   for (const FileChange& file : report.files.view()) {
     expect(static_cast<int>(file.change) >= group, "the groups are out of order");
     group = static_cast<int>(file.change);
-    if (!file.after_exists) continue;
-    for (const std::uint16_t s : file.sectors) {
-      expect(s < MAX_DISK_SECTORS && !taken[s], "a sector in two files, or past the disk");
-      taken[s] = true;
+    if (file.after == 0) continue;
+    for (const std::uint16_t s : file_sectors(report, file)) {
+      expect(s < MAX_DISK_SECTORS, "a sector past the disk");
+      if (taken[s] != nullptr && taken[s] != &file) {
+        expect(file_damage(report, file) != Damage::none &&
+                   file_damage(report, *taken[s]) != Damage::none,
+               "a sector in two files that are not damaged");
+      }
+      taken[s] = &file;
     }
   }
-  const bool swapped = std::ranges::any_of(report.warnings.view(), [](const Warning& w) {
-    return w.kind == WarningKind::swapped;
+  const bool swapped = std::ranges::any_of(report.warnings.view(), [](const Remark& w) {
+    return w.kind == static_cast<std::uint8_t>(WarningKind::swapped);
   });
   expect(!swapped || report.warnings.size() == 1, "a swapped pair with other warnings");
 }
@@ -180,10 +195,9 @@ void check_input(std::span<const std::byte> input) {
                              [](const FileChange& f) { return f.change == Change::same; }),
          "an image with no sav file has a file that is not the same");
   expect(std::ranges::none_of(alone.warnings.view(),
-                              [](const Warning& w) {
-                                return w.kind == WarningKind::other_disk ||
-                                       w.kind == WarningKind::blank_image ||
-                                       w.kind == WarningKind::swapped;
+                              [](const Remark& w) {
+                                const auto kind = static_cast<WarningKind>(w.kind);
+                                return kind != WarningKind::not_a_disk;
                               }),
          "an image with no sav file has a warning about a merge");
 }

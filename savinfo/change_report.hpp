@@ -1,8 +1,14 @@
 // The change report: what a sav file does to each file of the disk it is
-// applied to.  The image is kept in memory (at most a 2.88 MB disk,
-// whatever the file's size), with the sectors that the sav file writes
-// beside it; its records come one at a time, so a sav file of any length
-// costs nothing more than a count per sector.
+// applied to, and whether the pair is one: the image is kept in memory
+// (at most a 2.88 MB disk, whatever the file's size), with the sectors
+// that the sav file writes beside it; its records come one at a time, so
+// a sav file of any length costs nothing more than a count per sector.
+//
+// The judgement looks at what the merge would leave, not at single
+// sectors: the disk before and the merged disk are both read and checked
+// as `fsck.fat -n` would, a file is known by its clusters (so a rename or
+// a move is no alarm), and what the sav file cannot do (a record cut
+// short, a sector far past any floppy) is said in plain words.
 #pragma once
 
 #include <array>
@@ -17,24 +23,36 @@
 
 namespace savtools {
 
+// The image length of a device or a pipe that goes on past the largest
+// floppy: its true length is never read.
+inline constexpr std::uint64_t LONGER_THAN_ANY_DISK = UINT64_MAX;
+
 enum class Change : std::uint8_t { added, changed, deleted, same };
 
-enum class WarningKind : std::uint8_t { blank_image, other_disk, swapped, not_a_sav, not_a_disk };
-
-struct FileChange {
-  std::span<const char> path;
-  Change change = Change::same;
-  bool before_exists = false;
-  bool after_exists = false;
-  std::uint32_t before_size = 0;
-  std::uint32_t after_size = 0;
-  // The sectors that hold its bytes: after the merge, or before it for a
-  // deleted file.
-  std::span<const std::uint16_t> sectors;
+enum class WarningKind : std::uint8_t {
+  swapped,
+  not_a_sav,
+  cut_record,
+  grows_image,
+  blank_image,
+  other_disk,
+  damage,
+  not_a_disk,
 };
 
-struct Warning {
-  WarningKind kind;
+enum class NoteKind : std::uint8_t { no_file_system, already_merged, too_deep };
+
+// A file of the disk before the merge, after it, or both: indices + 1 into
+// the two listings' entries, 0 where it is not there.
+struct FileChange {
+  Change change = Change::same;
+  std::uint32_t before = 0;
+  std::uint32_t after = 0;
+};
+
+// A sentence of the report: a warning's or a note's.
+struct Remark {
+  std::uint8_t kind;  // a WarningKind or a NoteKind
   std::uint32_t text_offset;  // in ChangeReport::texts
   std::uint32_t text_length;
 };
@@ -42,15 +60,20 @@ struct Warning {
 struct ChangeReport {
   // The work: the image, and what the sav file writes at the same
   // offsets of a second room (only the written sectors are ever touched).
-  std::byte* before = nullptr;  // MAX_DISK_BYTES each
-  std::byte* after = nullptr;
+  std::byte* image = nullptr;  // MAX_DISK_BYTES each
+  std::byte* sav_sectors = nullptr;
   std::uint64_t image_size = 0;
-  bool image_blank = false;       // every byte of the image is zero
-  bool image_like_sav = false;    // the image reads as sector records
+  bool image_blank = false;     // every byte of the image is zero
+  bool image_like_sav = false;  // the image reads as sector records
   std::array<std::uint32_t, MAX_DISK_SECTORS> records_for{};  // records per sector
   std::uint64_t records = 0;
   std::uint64_t records_past_table = 0;  // for sectors from MAX_DISK_SECTORS on
-  std::uint64_t trailing_bytes = 0;      // after the last whole record
+  std::uint32_t largest_sector = 0;
+  std::array<std::byte, RECORD_SIZE> first_record{};  // as it stands in the sav file
+  std::uint64_t trailing_bytes = 0;  // after the last whole record
+  // Set by a caller that stopped reading a sav file that would not end
+  // (a device, a pipe that goes on).
+  bool sav_unending = false;
 
   // The report.
   FatListing before_files;
@@ -61,7 +84,8 @@ struct ChangeReport {
   bool writes_fats = false;
   bool writes_folders = false;
   std::uint32_t unowned_sectors = 0;
-  Growable<Warning> warnings;
+  Growable<Remark> warnings;
+  Growable<Remark> notes;
   Growable<char> texts;
 
   ChangeReport() = default;
@@ -93,13 +117,24 @@ void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
 // the sav file's last whole record.  False when memory ran out.
 [[nodiscard]] bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes);
 
-[[nodiscard]] std::span<const char> warning_text(const ChangeReport& report,
-                                                 const Warning& warning);
+[[nodiscard]] std::span<const char> remark_text(const ChangeReport& report, const Remark& remark);
+
+// A file's path (as it is after the merge; before it, for a deleted one),
+// sizes, damage and the sectors that hold its bytes.
+void append_file_path(Growable<char>& text, const ChangeReport& report, const FileChange& file);
+[[nodiscard]] const ListedEntry* entry_before(const ChangeReport& report, const FileChange& file);
+[[nodiscard]] const ListedEntry* entry_after(const ChangeReport& report, const FileChange& file);
+[[nodiscard]] Damage file_damage(const ChangeReport& report, const FileChange& file);
+[[nodiscard]] std::span<const std::uint16_t> file_sectors(const ChangeReport& report,
+                                                          const FileChange& file);
 
 // The report as JSON, all ASCII.  False when memory ran out.
 [[nodiscard]] bool report_json(const ChangeReport& report, Growable<char>& json);
 
 std::string_view change_name(Change change);
 std::string_view warning_kind_name(WarningKind kind);
+std::string_view note_kind_name(NoteKind kind);
+// What is wrong with a file, in words that follow its name.
+std::string_view damage_text(Damage damage);
 
 }  // namespace savtools

@@ -1,246 +1,396 @@
 #include "fat12.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace savtools {
 
 namespace {
 
+// The boot sector's BPB, by its offsets.
+constexpr std::size_t BPB_BYTES_PER_SECTOR = 11;
+constexpr std::size_t BPB_SECTORS_PER_CLUSTER = 13;
+constexpr std::size_t BPB_RESERVED_SECTORS = 14;
+constexpr std::size_t BPB_FAT_COUNT = 16;
+constexpr std::size_t BPB_ROOT_ENTRIES = 17;
+constexpr std::size_t BPB_TOTAL_SECTORS_16 = 19;
+constexpr std::size_t BPB_MEDIA = 21;
+constexpr std::size_t BPB_FAT_SECTORS = 22;
+constexpr std::size_t BPB_TOTAL_SECTORS_32 = 32;
+
+// A directory entry, by its offsets.
 constexpr std::size_t ENTRY_SIZE = 32;
-constexpr std::uint32_t ENTRY_BYTES = 32;
-constexpr std::uint32_t SECTOR_BYTES = 512;
-constexpr std::uint32_t FAT12_MAX_CLUSTERS = 4084;
-constexpr std::uint32_t FIRST_END_MARKER = 0xFF8;
+constexpr std::size_t DIR_NAME_BYTES = 8;
+constexpr std::size_t DIR_EXTENSION = 8;
+constexpr std::size_t DIR_EXTENSION_BYTES = 3;
+constexpr std::size_t DIR_NAME_FIELD = 11;
+constexpr std::size_t DIR_ATTRIBUTES = 11;
+constexpr std::size_t DIR_FIRST_CLUSTER = 26;
+constexpr std::size_t DIR_SIZE = 28;
+
+constexpr std::uint8_t END_OF_FOLDER = 0x00;
 constexpr std::uint8_t DELETED = 0xE5;
 constexpr std::uint8_t KANJI_E5 = 0x05;  // a name that really starts with E5
 constexpr std::uint8_t ATTR_VOLUME = 0x08;
 constexpr std::uint8_t ATTR_FOLDER = 0x10;
 constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
-constexpr std::size_t MAX_PATH_BYTES = 1024;  // 16 levels of escaped 8.3 names
+constexpr std::uint8_t ATTR_RESERVED = 0xC0;
 
-std::uint8_t byte_at(DiskBytes disk, std::size_t offset) {
-  return std::to_integer<std::uint8_t>(disk[offset]);
+constexpr std::uint32_t BAD_CLUSTER = 0xFF7;
+constexpr std::uint32_t FIRST_END_MARKER = 0xFF8;
+
+// Each cluster a file's chain passes costs its sectors; past this many,
+// chains that reach clusters of other entries stop there.  A sane disk
+// uses each sector once; only a disk made to be hostile reaches this.
+constexpr std::uint32_t SECTOR_BUDGET = 64 * MAX_DISK_SECTORS;
+
+// The longest path: MAX_FOLDER_DEPTH + 1 escaped 8.3 names, joined.
+constexpr std::size_t MAX_NAME_TEXT = 4 * DIR_NAME_FIELD + 1;
+
+std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t offset) {
+  return std::to_integer<std::uint8_t>(bytes[offset]);
 }
 
-std::uint32_t u16_at(DiskBytes disk, std::size_t offset) {
-  return byte_at(disk, offset) | (std::uint32_t{byte_at(disk, offset + 1)} << 8U);
+// Little-endian, byte by byte.
+std::uint32_t little_endian(std::span<const std::byte> bytes, std::size_t offset,
+                            std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = count; i-- > 0;) value = (value << 8U) | byte_at(bytes, offset + i);
+  return value;
 }
 
-std::uint32_t u32_at(DiskBytes disk, std::size_t offset) {
-  return u16_at(disk, offset) | (u16_at(disk, offset + 2) << 16U);
-}
-
-// Fills in what follows from the first four numbers, and checks that the
-// whole layout fits on the disk and is FAT12.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): both callers name what they pass
-bool complete_layout(Fat12Layout& layout, std::uint32_t fat_count, std::uint32_t root_entries) {
-  layout.root_sector = layout.fat_sector + fat_count * layout.fat_sectors;
-  layout.root_sectors = (root_entries * ENTRY_BYTES + SECTOR_BYTES - 1) / SECTOR_BYTES;
+// Fills in what follows from the numbers given, and checks that the whole
+// layout fits on the disk and is FAT12.
+bool complete_layout(Fat12Layout& layout, std::uint32_t root_entries) {
+  layout.root_sector = layout.fat_sector + layout.fat_count * layout.fat_sectors;
+  layout.root_sectors =
+      static_cast<std::uint32_t>((root_entries * ENTRY_SIZE + SECTOR_SIZE - 1) / SECTOR_SIZE);
   layout.data_sector = layout.root_sector + layout.root_sectors;
   if (layout.data_sector >= layout.total_sectors) return false;
   layout.clusters = (layout.total_sectors - layout.data_sector) / layout.sectors_per_cluster;
-  // Entries that the FAT has room for, less the two reserved ones.
-  const std::uint32_t fat_entries = layout.fat_sectors * SECTOR_BYTES * 2 / 3;
-  if (fat_entries < 3) return false;
-  layout.clusters = std::min(layout.clusters, fat_entries - 2);
+  // Cells that the FAT has room for, less the two reserved ones.
+  const auto cells = static_cast<std::uint32_t>(layout.fat_sectors * SECTOR_SIZE * 2 / 3);
+  if (cells < 3) return false;
+  layout.clusters = std::min(layout.clusters, cells - 2);
   return layout.clusters >= 1 && layout.clusters <= FAT12_MAX_CLUSTERS;
 }
 
-bool layout_from_bpb(DiskBytes disk, Fat12Layout& layout) {
-  const std::uint32_t bytes_per_sector = u16_at(disk, 11);
-  const std::uint32_t per_cluster = byte_at(disk, 13);
-  const std::uint32_t reserved = u16_at(disk, 14);
-  const std::uint32_t fat_count = byte_at(disk, 16);
-  const std::uint32_t root_entries = u16_at(disk, 17);
-  std::uint32_t total = u16_at(disk, 19);
-  if (total == 0) total = u32_at(disk, 32);
-  const std::uint32_t media = byte_at(disk, 21);
-  const std::uint32_t fat_sectors = u16_at(disk, 22);
-  const bool power_of_two = per_cluster != 0 && (per_cluster & (per_cluster - 1)) == 0;
-  if (bytes_per_sector != SECTOR_SIZE || !power_of_two || per_cluster > 64 || reserved == 0 ||
-      reserved > 64 || fat_count == 0 || fat_count > 4 || root_entries == 0 ||
-      root_entries > 4096 || media < 0xF0 || fat_sectors == 0 || fat_sectors > 12 ||
-      total < 16 || total > MAX_DISK_SECTORS) {
-    return false;
-  }
-  layout = Fat12Layout{total, per_cluster, reserved, fat_sectors};
-  return complete_layout(layout, fat_count, root_entries);
-}
+// The formats that a media byte alone names, as MSX-DOS knows them: every
+// one has a reserved boot sector and two FATs.
+struct MediaFormat {
+  std::uint8_t media;
+  std::uint32_t total_sectors;
+  std::uint32_t sectors_per_cluster;
+  std::uint32_t fat_sectors;
+  std::uint32_t root_entries;
+};
 
-// The MSX formats, known by the media byte that opens the FAT (and the
-// two FF bytes after it, which a blank sector or a game's data lacks).
-bool layout_from_media(DiskBytes disk, Fat12Layout& layout) {
+constexpr MediaFormat MEDIA_FORMATS[] = {
+    {0xF8, 720, 2, 2, 112},    // one side, 80 tracks of 9 sectors (360 KB)
+    {0xF9, 1440, 2, 3, 112},   // two sides, 80 of 9 (720 KB)
+    {0xFA, 640, 2, 1, 112},    // one side, 80 of 8 (320 KB)
+    {0xFB, 1280, 2, 2, 112},   // two sides, 80 of 8 (640 KB)
+    {0xFC, 360, 1, 2, 64},     // one side, 40 of 9 (180 KB)
+    {0xFD, 720, 2, 2, 112},    // two sides, 40 of 9 (360 KB)
+    {0xFE, 320, 1, 1, 64},     // one side, 40 of 8 (160 KB)
+    {0xFF, 640, 2, 1, 112},    // two sides, 40 of 8 (320 KB)
+    {0xF0, 2880, 1, 9, 224},   // two sides, 80 of 18 (1.44 MB)
+    {0xF0, 5760, 2, 9, 240},   // two sides, 80 of 36 (2.88 MB)
+};
+
+// The media byte opens the FAT, followed by two FF bytes, which a blank
+// sector or a game's data lacks.
+bool layout_from_media(DiskBytes disk, std::uint64_t disk_sectors, Fat12Layout& layout) {
   if (byte_at(disk, SECTOR_SIZE + 1) != 0xFF || byte_at(disk, SECTOR_SIZE + 2) != 0xFF) {
     return false;
   }
-  switch (byte_at(disk, SECTOR_SIZE)) {
-    case 0xF9:  // 720 KB: 80 tracks, 2 sides
-      layout = Fat12Layout{1440, 2, 1, 3};
-      return complete_layout(layout, 2, 112);
-    case 0xF8:  // 360 KB: 80 tracks, 1 side
-      layout = Fat12Layout{720, 2, 1, 2};
-      return complete_layout(layout, 2, 112);
-    default:
-      return false;
+  const std::uint8_t media = byte_at(disk, SECTOR_SIZE);
+  const MediaFormat* chosen = nullptr;
+  for (const MediaFormat& format : MEDIA_FORMATS) {
+    if (format.media != media) continue;
+    // F0 is both 1.44 MB and 2.88 MB: the image's length tells.
+    if (chosen == nullptr || format.total_sectors == disk_sectors) chosen = &format;
   }
-}
-
-struct Walk {
-  DiskBytes disk;
-  FatListing& listing;
-  std::array<char, MAX_PATH_BYTES> path{};
-  std::size_t path_length = 0;
-  bool out_of_memory = false;
-};
-
-std::uint32_t first_sector_of(const Fat12Layout& layout, std::uint32_t cluster) {
-  return layout.data_sector + (cluster - 2) * layout.sectors_per_cluster;
+  if (chosen == nullptr) return false;
+  layout = Fat12Layout{};
+  layout.total_sectors = chosen->total_sectors;
+  layout.sectors_per_cluster = chosen->sectors_per_cluster;
+  layout.fat_sector = 1;
+  layout.fat_sectors = chosen->fat_sectors;
+  layout.fat_count = 2;
+  return complete_layout(layout, chosen->root_entries);
 }
 
 bool valid_cluster(const Fat12Layout& layout, std::uint32_t cluster) {
   return cluster >= 2 && cluster < layout.clusters + 2;
 }
 
-// Takes the cluster for an entry, unless it is out of range or already
-// taken (a chain that loops, or runs into another chain): then the chain
-// ends before it.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster first, as callers loop
-bool claim_cluster(Walk& walk, std::uint32_t cluster, std::uint32_t owner, SectorUse use) {
-  const Fat12Layout& layout = walk.listing.layout;
-  if (!valid_cluster(layout, cluster)) return false;
-  const std::uint32_t first = first_sector_of(layout, cluster);
-  if (walk.listing.owner[first] != 0) return false;
-  for (std::uint32_t s = first; s < first + layout.sectors_per_cluster; ++s) {
-    walk.listing.owner[s] = owner;
-    walk.listing.use[s] = use;
+// The one place where a cluster becomes a sector; callers have checked
+// the cluster with valid_cluster, so the sector lies on the disk.
+std::uint32_t first_sector_of(const Fat12Layout& layout, std::uint32_t cluster) {
+  return layout.data_sector + (cluster - 2) * layout.sectors_per_cluster;
+}
+
+using Entry = std::span<const std::byte, ENTRY_SIZE>;
+
+bool is_dot_entry(Entry entry) {
+  static constexpr char DOT[] = ".          ";
+  static constexpr char DOT_DOT[] = "..         ";
+  const auto matches = [&](const char* name) {
+    for (std::size_t i = 0; i < DIR_NAME_FIELD; ++i) {
+      if (byte_at(entry, i) != static_cast<std::uint8_t>(name[i])) return false;
+    }
+    return true;
+  };
+  return matches(DOT) || matches(DOT_DOT);
+}
+
+struct Walk {
+  DiskBytes disk;
+  FatListing& listing;
+  std::uint32_t sectors_spent = 0;
+  bool out_of_memory = false;
+};
+
+void add_damage(FatListing& listing, std::uint32_t index, Damage damage) {
+  ListedEntry& entry = listing.entries[index];
+  if (entry.damage == Damage::none) {
+    entry.damage = damage;
+    ++listing.damaged_entries;
+  } else if (damage < entry.damage) {
+    // The most basic fault is kept, whichever was met first.
+    entry.damage = damage;
   }
+}
+
+// Cluster CLUSTER is reached by entry ME (index + 1).  Two entries that
+// reach one cluster are both cross-linked, whichever came first.
+// Gives whether another entry reached it before.
+bool reach(Walk& walk, std::uint32_t cluster, std::uint32_t me) {
+  FatListing& listing = walk.listing;
+  const std::uint32_t first = listing.reached_by[cluster];
+  if (first == 0) {
+    listing.reached_by[cluster] = me;
+    return false;
+  }
+  if (first == me) return false;
+  add_damage(listing, first - 1, Damage::cross_linked);
+  add_damage(listing, me - 1, Damage::cross_linked);
   return true;
 }
 
-std::uint32_t next_cluster(const Walk& walk, std::uint32_t cluster) {
-  const std::uint32_t next = fat12_entry(walk.disk, walk.listing.layout, cluster);
-  return next >= FIRST_END_MARKER ? 0 : next;  // 0 is never a valid cluster
-}
-
-void append_name(Growable<char>& text, std::span<const std::byte> field, bool first_field) {
-  std::size_t length = field.size();
-  while (length > 0 && field[length - 1] == std::byte{' '}) --length;
-  for (std::size_t i = 0; i < length; ++i) {
-    auto byte = std::to_integer<std::uint8_t>(field[i]);
-    if (first_field && i == 0 && byte == KANJI_E5) byte = DELETED;
-    append_name_byte(text, byte);
-  }
-}
-
-// The entry's 8.3 name, escaped; a name of spaces shows as one space.
-bool name_of(std::span<const std::byte, ENTRY_SIZE> entry, Growable<char>& name) {
-  append_name(name, entry.first(8), true);
-  if (name.size() == 0) append_name_byte(name, ' ');
-  Growable<char> extension;
-  append_name(extension, entry.subspan(8, 3), false);
-  if (extension.size() > 0) {
-    name.push('.');
-    name.append(extension.view());
-  }
-  return !name.failed() && !extension.failed();
-}
-
-std::uint32_t entry_u32(std::span<const std::byte, ENTRY_SIZE> entry, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) {
-    value = value * 256U + std::to_integer<std::uint32_t>(entry[offset + i]);
-  }
-  return value;
-}
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a run of sectors, then its depth
-void walk_folder_sectors(Walk& walk, std::uint32_t first, std::uint32_t count, int depth,
-                         bool& ended);
-
-// Adds the entry, with its path and (for a file) the sectors that hold its
-// bytes, and walks a folder's own entries.
-void add_entry(Walk& walk, std::span<const std::byte, ENTRY_SIZE> entry, int depth) {
+// The sectors of a cluster that an entry holds, from its place POSITION
+// on: the first reach of a sector names its owner.
+void hold_sectors(Walk& walk, std::uint32_t cluster, std::uint32_t me, std::uint32_t count,
+                  SectorUse use) {
   FatListing& listing = walk.listing;
-  Growable<char> name;
-  if (!name_of(entry, name)) {
-    walk.out_of_memory = true;
-    return;
-  }
-  const std::size_t parent_length = walk.path_length;
-  const std::size_t separator = parent_length == 0 ? 0 : 1;
-  if (parent_length + separator + name.size() > walk.path.size()) return;
-  if (separator != 0) walk.path[walk.path_length++] = '/';
-  std::ranges::copy(name.view(), walk.path.begin() + static_cast<std::ptrdiff_t>(walk.path_length));
-  walk.path_length += name.size();
-
-  const auto attributes = std::to_integer<std::uint8_t>(entry[11]);
-  FatEntry added;
-  added.folder = (attributes & ATTR_FOLDER) != 0;
-  added.size = added.folder ? 0 : entry_u32(entry, 28);
-  added.path_offset = static_cast<std::uint32_t>(listing.paths.size());
-  added.path_length = static_cast<std::uint32_t>(walk.path_length);
-  added.sectors_offset = static_cast<std::uint32_t>(listing.sectors.size());
-  const auto owner = static_cast<std::uint32_t>(listing.entries.size() + 1);
-  if (!listing.paths.append(std::span<const char>(walk.path.data(), walk.path_length)) ||
-      !listing.entries.push(added)) {
-    walk.out_of_memory = true;
-    walk.path_length = parent_length;
-    return;
-  }
-  const std::uint32_t start = entry_u32(entry, 26) & 0xFFFFU;
-  const std::uint32_t per_cluster = listing.layout.sectors_per_cluster;
-  if (added.folder) {
-    // A folder's chain has no length of its own: it ends at its end
-    // marker, or where it loops or crosses another chain.
-    bool ended = false;
-    for (std::uint32_t c = start; !ended && depth + 1 < MAX_FOLDER_DEPTH &&
-                                  claim_cluster(walk, c, owner, SectorUse::folder);
-         c = next_cluster(walk, c)) {
-      walk_folder_sectors(walk, first_sector_of(listing.layout, c), per_cluster, depth + 1,
-                          ended);
+  const std::uint32_t first = first_sector_of(listing.layout, cluster);
+  for (std::uint32_t s = first; s < first + count; ++s) {
+    ListedEntry& entry = listing.entries[me - 1];
+    if (listing.owner[s] == 0) {
+      listing.owner[s] = me;
+      listing.position[s] = static_cast<std::uint16_t>(entry.sector_count);
+      listing.use[s] = use;
+    } else if (listing.owner[s] != me) {
+      listing.shared[s] = true;
     }
-  } else {
-    // Only the clusters its size needs; past them a chain holds nothing of it.
-    std::uint32_t left = static_cast<std::uint32_t>(
-        (std::uint64_t{added.size} + SECTOR_SIZE - 1) / SECTOR_SIZE);
-    std::uint32_t counted = 0;
-    for (std::uint32_t c = start;
-         left > 0 && claim_cluster(walk, c, owner, SectorUse::file); c = next_cluster(walk, c)) {
-      const std::uint32_t first = first_sector_of(listing.layout, c);
-      for (std::uint32_t s = first; s < first + per_cluster && left > 0; ++s, --left) {
-        if (!listing.sectors.push(static_cast<std::uint16_t>(s))) walk.out_of_memory = true;
-        ++counted;
-      }
-    }
-    listing.entries[owner - 1].sector_count = counted;
-  }
-  walk.path_length = parent_length;
-}
-
-// Reads COUNT sectors of directory entries from FIRST.  ENDED is set at
-// the end marker, which ends the whole folder.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a run of sectors, then its depth
-void walk_folder_sectors(Walk& walk, std::uint32_t first, std::uint32_t count, int depth,
-                         bool& ended) {
-  for (std::uint32_t s = first; s < first + count && !ended && !walk.out_of_memory; ++s) {
-    if (s >= walk.listing.layout.total_sectors) {
-      ended = true;
+    if (!listing.sectors.push(static_cast<std::uint16_t>(s))) {
+      walk.out_of_memory = true;
       return;
     }
+    ++entry.sector_count;
+  }
+}
+
+// A cluster that a chain reaches must be in use: a free one (a cell of 0)
+// ends the chain before it, as `fsck.fat` cuts it.
+bool is_free(const Walk& walk, std::uint32_t cluster) {
+  return fat12_cell(walk.disk, walk.listing.layout, cluster) == 0;
+}
+
+// The next cluster of a chain, or the fault that ends it there.  0 at a
+// plain end.
+std::uint32_t next_in_chain(const Walk& walk, std::uint32_t cluster, Damage& fault) {
+  const std::uint32_t cell = fat12_cell(walk.disk, walk.listing.layout, cluster);
+  if (cell >= FIRST_END_MARKER) return 0;
+  if (!valid_cluster(walk.listing.layout, cell)) {
+    fault = Damage::runs_off;  // 1, past the last cluster, reserved or bad
+  } else if (is_free(walk, cell)) {
+    fault = Damage::free_cluster;
+  }
+  return fault == Damage::none ? cell : 0;
+}
+
+// Follows a file's chain to its end, listing the sectors that hold its
+// bytes.  Every file is followed whole, so what it holds never depends on
+// which entry came first; only past SECTOR_BUDGET do chains stop where
+// they meet another entry's clusters.
+void walk_file(Walk& walk, std::uint32_t index) {
+  FatListing& listing = walk.listing;
+  const Fat12Layout& layout = listing.layout;
+  ListedEntry& entry = listing.entries[index];
+  const std::uint32_t me = index + 1;
+  entry.sectors_offset = static_cast<std::uint32_t>(listing.sectors.size());
+  const std::uint64_t needed_sectors = (std::uint64_t{entry.size} + SECTOR_SIZE - 1) / SECTOR_SIZE;
+  const std::uint64_t needed_clusters =
+      (needed_sectors + layout.sectors_per_cluster - 1) / layout.sectors_per_cluster;
+  std::uint32_t cluster = entry.first_cluster;
+  if (cluster == 0) {
+    if (entry.size > 0) add_damage(listing, index, Damage::short_chain);
+    return;
+  }
+  if (!valid_cluster(layout, cluster)) {
+    add_damage(listing, index, Damage::bad_start);
+    return;
+  }
+  if (is_free(walk, cluster)) {
+    add_damage(listing, index, Damage::free_cluster);
+    return;
+  }
+  std::uint64_t walked = 0;
+  while (!walk.out_of_memory) {
+    if (listing.walked_by[cluster] == me) {
+      add_damage(listing, index, Damage::loops);
+      return;
+    }
+    listing.walked_by[cluster] = me;
+    const bool met_another = reach(walk, cluster, me);
+    walk.sectors_spent += layout.sectors_per_cluster;
+    if (met_another && walk.sectors_spent > SECTOR_BUDGET) return;
+    if (walked < needed_clusters) {
+      const std::uint64_t left = needed_sectors - walked * layout.sectors_per_cluster;
+      const auto count =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(left, layout.sectors_per_cluster));
+      hold_sectors(walk, cluster, me, count, SectorUse::file);
+    }
+    ++walked;
+    Damage fault = Damage::none;
+    const std::uint32_t next = next_in_chain(walk, cluster, fault);
+    if (fault != Damage::none) {
+      add_damage(listing, index, fault);
+      return;
+    }
+    if (next == 0) break;
+    cluster = next;
+  }
+  if (walked < needed_clusters) add_damage(listing, index, Damage::short_chain);
+  if (walked > needed_clusters) add_damage(listing, index, Damage::long_chain);
+}
+
+// A folder's sectors: the root's run, or a folder's own in the listing.
+// Kept as indices, since reading the folder adds to the listing's sectors.
+struct FolderSectors {
+  bool root;
+  std::uint32_t first;  // the root's first sector, or an index into the listing's
+  std::uint32_t count;
+};
+
+std::uint32_t sector_at(const FatListing& listing, const FolderSectors& sectors,
+                        std::uint32_t i) {
+  return sectors.root ? sectors.first + i : listing.sectors[sectors.first + i];
+}
+
+void read_folder_sectors(Walk& walk, FolderSectors sectors, std::uint32_t parent,
+                         std::uint8_t depth);
+
+// Follows a folder's chain, listing its sectors, then reads its entries
+// and the folders among them.  A cluster that another entry reached first
+// ends the folder there, so each folder sector is read once.
+void walk_folder(Walk& walk, std::uint32_t index) {
+  FatListing& listing = walk.listing;
+  const Fat12Layout& layout = listing.layout;
+  const std::uint32_t me = index + 1;
+  {
+    ListedEntry& entry = listing.entries[index];
+    entry.sectors_offset = static_cast<std::uint32_t>(listing.sectors.size());
+    if (entry.depth > MAX_FOLDER_DEPTH) {
+      entry.too_deep = true;
+      ++listing.too_deep_folders;
+      return;
+    }
+  }
+  std::uint32_t cluster = listing.entries[index].first_cluster;
+  if (!valid_cluster(layout, cluster)) {
+    add_damage(listing, index, Damage::bad_start);
+    return;
+  }
+  if (is_free(walk, cluster)) {
+    add_damage(listing, index, Damage::free_cluster);
+    return;
+  }
+  while (!walk.out_of_memory) {
+    if (listing.walked_by[cluster] == me) {
+      add_damage(listing, index, Damage::loops);
+      break;
+    }
+    listing.walked_by[cluster] = me;
+    if (reach(walk, cluster, me)) break;
+    hold_sectors(walk, cluster, me, layout.sectors_per_cluster, SectorUse::folder);
+    Damage fault = Damage::none;
+    const std::uint32_t next = next_in_chain(walk, cluster, fault);
+    if (fault != Damage::none) {
+      add_damage(listing, index, fault);
+      break;
+    }
+    if (next == 0) break;
+    cluster = next;
+  }
+  if (walk.out_of_memory) return;
+  const ListedEntry& entry = listing.entries[index];
+  if (entry.sector_count == 0) return;
+  // A folder begins with its "." and ".." entries; clusters that do not
+  // are some file's bytes, and their "entries" would be noise.
+  const std::uint32_t first = listing.sectors[entry.sectors_offset];
+  const auto bytes = walk.disk.subspan(std::size_t{first} * SECTOR_SIZE).first<SECTOR_SIZE>();
+  if (!is_dot_entry(bytes.first<ENTRY_SIZE>()) ||
+      !is_dot_entry(bytes.subspan<ENTRY_SIZE, ENTRY_SIZE>())) {
+    add_damage(listing, index, Damage::not_a_folder);
+    return;
+  }
+  const auto depth = static_cast<std::uint8_t>(entry.depth + 1);
+  read_folder_sectors(walk, {false, entry.sectors_offset, entry.sector_count}, me, depth);
+}
+
+bool is_listed(Entry entry) {
+  const std::uint8_t first = byte_at(entry, 0);
+  const std::uint8_t attributes = byte_at(entry, DIR_ATTRIBUTES);
+  return first != DELETED && !is_dot_entry(entry) &&
+         (attributes & 0x3FU) != ATTR_LONG_NAME && (attributes & ATTR_VOLUME) == 0;
+}
+
+// Reads the entries of a folder's sectors up to its end marker, then
+// follows the folders among them.
+void read_folder_sectors(Walk& walk, FolderSectors sectors, std::uint32_t parent,
+                         std::uint8_t depth) {
+  FatListing& listing = walk.listing;
+  const auto begin = static_cast<std::uint32_t>(listing.entries.size());
+  bool ended = false;
+  for (std::uint32_t i = 0; i < sectors.count && !ended; ++i) {
+    const std::uint32_t s = sector_at(listing, sectors, i);
+    listing.read_as_folder[s] = true;
     for (std::size_t at = 0; at < SECTOR_SIZE; at += ENTRY_SIZE) {
-      const auto entry = walk.disk.subspan(std::size_t{s} * SECTOR_SIZE + at).first<ENTRY_SIZE>();
-      const auto first_byte = std::to_integer<std::uint8_t>(entry[0]);
-      const auto attributes = std::to_integer<std::uint8_t>(entry[11]);
-      if (first_byte == 0) {
+      const Entry entry = walk.disk.subspan(std::size_t{s} * SECTOR_SIZE + at).first<ENTRY_SIZE>();
+      if (byte_at(entry, 0) == END_OF_FOLDER) {
         ended = true;
+        break;
+      }
+      if (!is_listed(entry)) continue;
+      ListedEntry listed;
+      for (std::size_t k = 0; k < DIR_NAME_FIELD; ++k) listed.name[k] = byte_at(entry, k);
+      listed.folder = (byte_at(entry, DIR_ATTRIBUTES) & ATTR_FOLDER) != 0;
+      listed.depth = depth;
+      listed.parent = parent;
+      listed.first_cluster = little_endian(entry, DIR_FIRST_CLUSTER, 2);
+      listed.size = listed.folder ? 0 : little_endian(entry, DIR_SIZE, 4);
+      if (!listing.entries.push(listed)) {
+        walk.out_of_memory = true;
         return;
       }
-      const bool skipped = first_byte == DELETED || first_byte == '.' ||
-                           (attributes & 0x3F) == ATTR_LONG_NAME ||
-                           (attributes & ATTR_VOLUME) != 0;
-      if (!skipped) add_entry(walk, entry, depth);
-      if (walk.out_of_memory) return;
     }
+  }
+  const auto end = static_cast<std::uint32_t>(listing.entries.size());
+  for (std::uint32_t i = begin; i < end && !walk.out_of_memory; ++i) {
+    if (listing.entries[i].folder) walk_folder(walk, i);
   }
 }
 
@@ -253,50 +403,230 @@ void mark_areas(FatListing& listing) {
   }
 }
 
-}  // namespace
+void find_lost_clusters(DiskBytes disk, FatListing& listing) {
+  const Fat12Layout& layout = listing.layout;
+  for (std::uint32_t c = 2; c < layout.clusters + 2; ++c) {
+    const std::uint32_t cell = fat12_cell(disk, layout, c);
+    const bool in_use = cell != 0 && cell != BAD_CLUSTER;
+    if (in_use && listing.reached_by[c] == 0) {
+      listing.lost[c] = true;
+      ++listing.lost_clusters;
+    }
+  }
+}
 
-void append_name_byte(Growable<char>& text, std::uint8_t byte) {
+void clear_listing(FatListing& listing) {
+  listing.found = false;
+  listing.layout = Fat12Layout{};
+  listing.entries.clear();
+  listing.sectors.clear();
+  listing.owner.fill(0);
+  listing.position.fill(0);
+  listing.shared.fill(false);
+  listing.read_as_folder.fill(false);
+  listing.use.fill(SectorUse::none);
+  listing.lost.fill(false);
+  listing.lost_clusters = 0;
+  listing.damaged_entries = 0;
+  listing.too_deep_folders = 0;
+  listing.reached_by.fill(0);
+  listing.walked_by.fill(0);
+}
+
+// Spells one byte of a name into OUT; gives how many characters.
+std::size_t spell_name_byte(std::uint8_t byte, char* out) {
   const bool plain = byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '/' && byte != '<' &&
                      byte != '>' && byte != '"' && byte != '&';
   if (plain) {
-    text.push(static_cast<char>(byte));
-    return;
+    out[0] = static_cast<char>(byte);
+    return 1;
   }
   constexpr const char* DIGITS = "0123456789ABCDEF";
-  const char escaped[4] = {'\\', 'x', DIGITS[byte >> 4U], DIGITS[byte & 0xFU]};
-  text.append(escaped);
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = DIGITS[byte >> 4U];
+  out[3] = DIGITS[byte & 0xFU];
+  return 4;
 }
 
-bool find_fat12_layout(DiskBytes disk, Fat12Layout& layout) {
-  return layout_from_bpb(disk, layout) || layout_from_media(disk, layout);
+using NameText = std::array<char, MAX_NAME_TEXT>;
+
+// The entry's 8.3 name, escaped.  A name of spaces, which nothing could
+// show, is spelled as one escaped space.
+std::size_t spell_name(const ListedEntry& entry, NameText& out) {
+  std::size_t length = 0;
+  std::size_t name_end = DIR_NAME_BYTES;
+  while (name_end > 0 && entry.name[name_end - 1] == ' ') --name_end;
+  for (std::size_t i = 0; i < name_end; ++i) {
+    const std::uint8_t byte = i == 0 && entry.name[0] == KANJI_E5 ? DELETED : entry.name[i];
+    length += spell_name_byte(byte, out.data() + length);
+  }
+  if (name_end == 0) {
+    for (const char c : std::string_view("\\x20")) out[length++] = c;
+  }
+  std::size_t extension_end = DIR_EXTENSION_BYTES;
+  while (extension_end > 0 && entry.name[DIR_EXTENSION + extension_end - 1] == ' ') {
+    --extension_end;
+  }
+  if (extension_end > 0) out[length++] = '.';
+  for (std::size_t i = 0; i < extension_end; ++i) {
+    length += spell_name_byte(entry.name[DIR_EXTENSION + i], out.data() + length);
+  }
+  return length;
 }
 
-std::uint32_t fat12_entry(DiskBytes disk, const Fat12Layout& layout, std::uint32_t cluster) {
-  // Entry n is 12 bits at byte n * 1.5: the low 12 bits of a 16-bit word
+// The entry's folders and itself, the root's entry first; gives how many.
+std::size_t lineage(const FatListing& listing, std::uint32_t index,
+                    std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1>& out) {
+  std::size_t count = 0;
+  for (std::uint32_t i = index + 1; i != 0 && count < out.size();
+       i = listing.entries[i - 1].parent) {
+    out[count++] = i - 1;
+  }
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
+}
+
+}  // namespace
+
+void append_name_byte(Growable<char>& text, std::uint8_t byte) {
+  std::array<char, 4> spelled;
+  const std::size_t length = spell_name_byte(byte, spelled.data());
+  text.append(std::span<const char>(spelled.data(), length));
+}
+
+void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t index) {
+  std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> levels;
+  const std::size_t count = lineage(listing, index, levels);
+  NameText name;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text.push('/');
+    const std::size_t length = spell_name(listing.entries[levels[i]], name);
+    text.append(std::span<const char>(name.data(), length));
+  }
+}
+
+int compare_paths(const FatListing& a, std::uint32_t a_index, const FatListing& b,
+                  std::uint32_t b_index) {
+  std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> a_levels;
+  std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> b_levels;
+  const std::size_t a_count = lineage(a, a_index, a_levels);
+  const std::size_t b_count = lineage(b, b_index, b_levels);
+  NameText a_name;
+  NameText b_name;
+  // Level by level, each name with the '/' that follows it: an escaped
+  // name holds no '/', so the first level that differs decides, as it
+  // would in the whole paths compared byte by byte.
+  for (std::size_t i = 0; i < a_count && i < b_count; ++i) {
+    if (&a == &b && a_levels[i] == b_levels[i]) continue;
+    std::size_t a_length = spell_name(a.entries[a_levels[i]], a_name);
+    std::size_t b_length = spell_name(b.entries[b_levels[i]], b_name);
+    if (i + 1 < a_count) a_name[a_length++] = '/';
+    if (i + 1 < b_count) b_name[b_length++] = '/';
+    const std::size_t common = std::min(a_length, b_length);
+    for (std::size_t k = 0; k < common; ++k) {
+      const auto x = static_cast<unsigned char>(a_name[k]);
+      const auto y = static_cast<unsigned char>(b_name[k]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    if (a_length != b_length) return a_length < b_length ? -1 : 1;
+  }
+  return a_count < b_count ? -1 : a_count > b_count ? 1 : 0;
+}
+
+bool layout_from_bpb(std::span<const std::byte> boot_sector, Fat12Layout& layout) {
+  if (boot_sector.size() < SECTOR_SIZE) return false;
+  const std::uint32_t bytes_per_sector = little_endian(boot_sector, BPB_BYTES_PER_SECTOR, 2);
+  const std::uint32_t per_cluster = byte_at(boot_sector, BPB_SECTORS_PER_CLUSTER);
+  const std::uint32_t reserved = little_endian(boot_sector, BPB_RESERVED_SECTORS, 2);
+  const std::uint32_t fat_count = byte_at(boot_sector, BPB_FAT_COUNT);
+  const std::uint32_t root_entries = little_endian(boot_sector, BPB_ROOT_ENTRIES, 2);
+  std::uint32_t total = little_endian(boot_sector, BPB_TOTAL_SECTORS_16, 2);
+  if (total == 0) total = little_endian(boot_sector, BPB_TOTAL_SECTORS_32, 4);
+  const std::uint32_t media = byte_at(boot_sector, BPB_MEDIA);
+  const std::uint32_t fat_sectors = little_endian(boot_sector, BPB_FAT_SECTORS, 2);
+  const bool power_of_two = per_cluster != 0 && (per_cluster & (per_cluster - 1)) == 0;
+  if (bytes_per_sector != SECTOR_SIZE || !power_of_two || per_cluster > 64 || reserved == 0 ||
+      reserved > 64 || fat_count == 0 || fat_count > 4 || root_entries == 0 ||
+      root_entries > 4096 || media < 0xF0 || fat_sectors == 0 || fat_sectors > 12 ||
+      total < 16 || total > MAX_DISK_SECTORS) {
+    return false;
+  }
+  layout = Fat12Layout{};
+  layout.total_sectors = total;
+  layout.sectors_per_cluster = per_cluster;
+  layout.fat_sector = reserved;
+  layout.fat_sectors = fat_sectors;
+  layout.fat_count = fat_count;
+  layout.from_bpb = true;
+  return complete_layout(layout, root_entries);
+}
+
+bool find_fat12_layout(DiskBytes disk, std::uint64_t disk_sectors, Fat12Layout& layout) {
+  return layout_from_bpb(disk.first<SECTOR_SIZE>(), layout) ||
+         layout_from_media(disk, disk_sectors, layout);
+}
+
+std::uint32_t fat12_cell(DiskBytes disk, const Fat12Layout& layout, std::uint32_t cluster) {
+  // Cell n is 12 bits at byte n * 1.5: the low 12 bits of a 16-bit word
   // for an even n, the high 12 for an odd one.
   const std::size_t offset = std::size_t{cluster} + cluster / 2;
   if (offset + 1 >= std::size_t{layout.fat_sectors} * SECTOR_SIZE) return 0xFFF;
   const std::uint32_t word =
-      u16_at(disk, std::size_t{layout.fat_sector} * SECTOR_SIZE + offset);
+      little_endian(disk, std::size_t{layout.fat_sector} * SECTOR_SIZE + offset, 2);
   return (cluster % 2 == 0) ? (word & 0xFFFU) : (word >> 4U);
 }
 
-bool read_fat12(DiskBytes disk, FatListing& listing) {
-  listing.found = false;
-  listing.layout = Fat12Layout{};
-  listing.entries.clear();
-  listing.paths.clear();
-  listing.sectors.clear();
-  listing.owner.fill(0);
-  listing.use.fill(SectorUse::none);
-  if (!find_fat12_layout(disk, listing.layout)) return true;
+bool read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing) {
+  clear_listing(listing);
   listing.found = true;
+  listing.layout = layout;
   mark_areas(listing);
   Walk walk{disk, listing};
-  bool ended = false;
-  walk_folder_sectors(walk, listing.layout.root_sector, listing.layout.root_sectors, 0, ended);
-  return !walk.out_of_memory && !listing.entries.failed() && !listing.paths.failed() &&
-         !listing.sectors.failed();
+  read_folder_sectors(walk, {true, layout.root_sector, layout.root_sectors}, 0, 1);
+  // Files last: a folder's sectors are read once, by the first folder
+  // that reaches them, and files are followed whole.
+  for (std::uint32_t i = 0; i < listing.entries.size() && !walk.out_of_memory; ++i) {
+    if (!listing.entries[i].folder) walk_file(walk, i);
+  }
+  find_lost_clusters(disk, listing);
+  return !walk.out_of_memory && !listing.entries.failed() && !listing.sectors.failed();
+}
+
+bool read_fat12(DiskBytes disk, std::uint64_t disk_sectors, FatListing& listing) {
+  Fat12Layout layout;
+  if (!find_fat12_layout(disk, disk_sectors, layout)) {
+    clear_listing(listing);
+    return true;
+  }
+  return read_fat12(disk, layout, listing);
+}
+
+bool looks_like_folder_sector(SectorBytes sector) {
+  static constexpr std::string_view REFUSED = "\"*+,./:;<=>?[\\]|";
+  bool in_use = false;
+  for (std::size_t at = 0; at < SECTOR_SIZE; at += ENTRY_SIZE) {
+    const Entry entry = sector.subspan(at).first<ENTRY_SIZE>();
+    const std::uint8_t first = byte_at(entry, 0);
+    if (first == END_OF_FOLDER) break;
+    const std::uint8_t attributes = byte_at(entry, DIR_ATTRIBUTES);
+    if (first == DELETED || (attributes & 0x3FU) == ATTR_LONG_NAME) continue;
+    if ((attributes & ATTR_RESERVED) != 0 || first == ' ') return false;
+    if (little_endian(entry, DIR_FIRST_CLUSTER, 2) >= CLUSTER_TABLE_SIZE) return false;
+    if (!is_dot_entry(entry)) {
+      for (std::size_t i = 0; i < DIR_NAME_FIELD; ++i) {
+        const std::uint8_t byte = byte_at(entry, i);
+        const bool control = byte < 0x20 && !(i == 0 && byte == KANJI_E5);
+        const bool lower_case = byte >= 'a' && byte <= 'z';
+        if (control || byte == 0x7F || lower_case || REFUSED.find(static_cast<char>(byte)) !=
+                                                         std::string_view::npos) {
+          return false;
+        }
+      }
+    }
+    in_use = true;
+  }
+  return in_use;
 }
 
 }  // namespace savtools

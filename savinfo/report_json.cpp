@@ -34,21 +34,50 @@ void put_size(Growable<char>& json, bool exists, std::uint32_t size) {
   }
 }
 
-void put_file(Growable<char>& json, const FileChange& file) {
+void put_file(Growable<char>& json, const ChangeReport& report, const FileChange& file) {
+  const ListedEntry* before = entry_before(report, file);
+  const ListedEntry* after = entry_after(report, file);
+  Growable<char> path;
+  append_file_path(path, report, file);
   append_text(json, "{\"path\": ");
-  put_string(json, file.path);
+  put_string(json, path.view());
   append_text(json, ", \"change\": ");
   put_string(json, change_name(file.change));
   append_text(json, ", \"before\": ");
-  put_size(json, file.before_exists, file.before_size);
+  put_size(json, before != nullptr, before == nullptr ? 0 : before->size);
   append_text(json, ", \"after\": ");
-  put_size(json, file.after_exists, file.after_size);
+  put_size(json, after != nullptr, after == nullptr ? 0 : after->size);
+  append_text(json, ", \"damage\": ");
+  const Damage damage = file_damage(report, file);
+  if (damage == Damage::none) {
+    append_text(json, "null");
+  } else {
+    put_string(json, damage_text(damage));
+  }
   append_text(json, ", \"sectors\": [");
-  for (std::size_t i = 0; i < file.sectors.size(); ++i) {
+  const auto sectors = file_sectors(report, file);
+  for (std::size_t i = 0; i < sectors.size(); ++i) {
     if (i > 0) append_text(json, ", ");
-    append_number(json, file.sectors[i]);
+    append_number(json, sectors[i]);
   }
   append_text(json, "]}");
+}
+
+// Warnings or notes: [{"kind", "text"}].
+template <class Kind>
+void put_remarks(Growable<char>& json, const ChangeReport& report, const Growable<Remark>& list,
+                 std::string_view (*kind_name)(Kind)) {
+  append_text(json, "[");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Remark& remark = list[i];
+    if (i > 0) append_text(json, ", ");
+    append_text(json, "{\"kind\": ");
+    put_string(json, kind_name(static_cast<Kind>(remark.kind)));
+    append_text(json, ", \"text\": ");
+    put_string(json, remark_text(report, remark));
+    append_text(json, "}");
+  }
+  append_text(json, "]");
 }
 
 }  // namespace
@@ -64,7 +93,7 @@ bool report_json(const ChangeReport& report, Growable<char>& json) {
   append_text(json, ", \"files\": [");
   for (std::size_t i = 0; i < report.files.size(); ++i) {
     if (i > 0) append_text(json, ", ");
-    put_file(json, report.files[i]);
+    put_file(json, report, report.files[i]);
   }
   append_text(json, "], \"areas\": {\"boot\": ");
   put_bool(json, report.writes_boot);
@@ -74,17 +103,11 @@ bool report_json(const ChangeReport& report, Growable<char>& json) {
   put_bool(json, report.writes_folders);
   append_text(json, ", \"unowned\": ");
   append_number(json, report.unowned_sectors);
-  append_text(json, "}, \"warnings\": [");
-  for (std::size_t i = 0; i < report.warnings.size(); ++i) {
-    const Warning& warning = report.warnings[i];
-    if (i > 0) append_text(json, ", ");
-    append_text(json, "{\"kind\": ");
-    put_string(json, warning_kind_name(warning.kind));
-    append_text(json, ", \"text\": ");
-    put_string(json, warning_text(report, warning));
-    append_text(json, "}");
-  }
-  append_text(json, "]}");
+  append_text(json, "}, \"warnings\": ");
+  put_remarks(json, report, report.warnings, warning_kind_name);
+  append_text(json, ", \"notes\": ");
+  put_remarks(json, report, report.notes, note_kind_name);
+  append_text(json, "}");
   return !json.failed();
 }
 

@@ -18,20 +18,23 @@ constexpr std::string_view SAV_UNREADABLE = "Cannot read the sav file.";
 constexpr std::string_view DSK_UNREADABLE = "Cannot read the dsk file.";
 constexpr std::string_view NO_MEMORY = "Out of memory.";
 constexpr std::size_t RECORDS_PER_READ = 256;
+// A sav file that is not a regular file (a pipe, a device) is read up to
+// this far: /dev/zero would otherwise be read for ever.
+constexpr std::uint64_t MOST_STREAMED_SAV = std::uint64_t{64} << 20U;
 
-// The length of an image that is not a regular file, read to its end.
-bool count_rest(File image, std::uint64_t& size) {
-  std::array<std::byte, 65536> block;
-  for (;;) {
-    const ReadResult got = read_fully(image, block);
-    size += got.count;
-    if (got.failed) return false;
-    if (got.count < block.size()) return true;
-  }
+// Whether an image that is not a regular file goes on past the
+// MAX_DISK_BYTES already read: a device or a pipe is not read to its end,
+// which /dev/zero never reaches.
+bool goes_on(File image, bool& failed) {
+  std::array<std::byte, 1> probe;
+  const ReadResult got = read_fully(image, probe);
+  failed = got.failed;
+  return got.count > 0;
 }
 
 // Reads the image's first MAX_DISK_BYTES, all that a floppy holds,
-// straight into the report, and takes its length.
+// straight into the report, and takes its length: a regular file's size,
+// else the bytes read, or LONGER_THAN_ANY_DISK for one longer than any floppy.
 bool read_image(File image, ChangeReport& into, bool& no_memory) {
   const auto room = image_room(into);
   if (room.data() == nullptr) {
@@ -41,8 +44,10 @@ bool read_image(File image, ChangeReport& into, bool& no_memory) {
   const ReadResult got = read_fully(image, room);
   std::uint64_t size = got.count;
   if (got.failed) return false;
-  if (got.count == MAX_DISK_BYTES && !regular_file_size(image, size) && !count_rest(image, size)) {
-    return false;
+  if (got.count == MAX_DISK_BYTES && !regular_file_size(image, size)) {
+    bool failed = false;
+    if (goes_on(image, failed)) size = LONGER_THAN_ANY_DISK;
+    if (failed) return false;
   }
   start_report_in_place(into, got.count, size);
   return true;
@@ -51,12 +56,20 @@ bool read_image(File image, ChangeReport& into, bool& no_memory) {
 // Streams the sav file's records into the report, a block at a time.
 bool read_sav(File sav, ChangeReport& into, std::uint64_t& trailing) {
   static std::array<std::byte, RECORDS_PER_READ * RECORD_SIZE> block;
+  std::uint64_t size = 0;
+  const bool regular = regular_file_size(sav, size);
+  std::uint64_t total = 0;
   for (;;) {
     const ReadResult got = read_fully(sav, block);
     if (got.failed) return false;
     add_sav_bytes(into, std::span(block).first(got.count));
+    total += got.count;
     if (got.count < block.size()) {
       trailing = got.count % RECORD_SIZE;
+      return true;
+    }
+    if (!regular && total >= MOST_STREAMED_SAV) {
+      into.sav_unending = true;
       return true;
     }
   }
@@ -72,27 +85,27 @@ bool print_changes(const ChangeReport& shown) {
     if (file.change == Change::same) continue;
     text.push(change_letter(file.change));
     text.push('\t');
-    text.append(file.path);
+    append_file_path(text, shown, file);
     text.push('\n');
   }
   if (text.failed()) return false;
   return text.size() == 0 || write_fully(standard_output(), std::as_bytes(text.view()));
 }
 
-// Warnings and the note go out whatever happens to stderr: the status
-// still tells that there were warnings.
-void print_warnings(const ChangeReport& shown) {
+// Warnings and notes go out whatever happens to stderr: the status still
+// tells that there were warnings.
+void print_remarks(const ChangeReport& shown) {
   Growable<char> text;
-  if (!shown.file_system) {
+  for (const Remark& note : shown.notes.view()) {
     append_text(text, "note: ");
-    append_text(text, NO_FILE_SYSTEM_NOTE);
+    text.append(remark_text(shown, note));
     text.push('\n');
   }
-  for (const Warning& warning : shown.warnings.view()) {
+  for (const Remark& warning : shown.warnings.view()) {
     append_text(text, "warning: ");
-    append_text(text, warning_kind_name(warning.kind));
+    append_text(text, warning_kind_name(static_cast<WarningKind>(warning.kind)));
     append_text(text, ": ");
-    text.append(warning_text(shown, warning));
+    text.append(remark_text(shown, warning));
     text.push('\n');
   }
   if (text.size() > 0 && !text.failed()) {
@@ -115,7 +128,7 @@ int report_on(File sav, File image, ChangeReport& report) {
   if (!read_sav(sav, report, trailing)) return trouble(SAV_UNREADABLE);
   if (!finish_report(report, trailing)) return trouble(NO_MEMORY);
   if (!print_changes(report)) return trouble(WRITE_ERROR);
-  print_warnings(report);
+  print_remarks(report);
   return report.warnings.size() == 0 ? STATUS_OK : STATUS_WARNINGS;
 }
 

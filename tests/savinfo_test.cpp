@@ -39,7 +39,9 @@ const std::string NOT_A_SAV =
 const std::string USAGE = "savinfo Version 1.00\n\nUsage:savinfo msxPlayer_sav_file dsk_file\n";
 
 std::string not_a_disk(std::size_t size) {
-  return "warning: not-a-disk: the image is " + std::to_string(size) +
+  std::string digits = std::to_string(size);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return "warning: not-a-disk: the image is " + digits +
          " bytes long, and no disk is: a disk image is a whole number of 512-byte sectors, from "
          "160 KB to 2.88 MB\n";
 }
@@ -162,7 +164,7 @@ TEST_F(SavinfoTest, ReportsWhatTheSavFileDoesToEachFile) {
       {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED, BLANK_IMAGE_OF_SESSION},
       {"another disk", "game.sav", "other.dsk", 1, EVERY_FILE_ADDED + "D\tTITLE.BAS\n",
        "warning: other-disk: the sav file was saved from another disk: after the merge, the data "
-       "of GAME.BAS, SAVES/SLOT0.DAT would be wrong\n"},
+       "of GAME.BAS, SAVES, SAVES/SLOT0.DAT would be wrong\n"},
       {"a whole-disk sav file on a blank image", "whole.sav", "blank.dsk", 0, EVERY_FILE_ADDED,
        ""},
       {"a whole-disk sav file on another disk", "whole.sav", "other.dsk", 0,
