@@ -39,8 +39,13 @@ const std::string NOT_A_SAV =
 const std::string USAGE = "savinfo Version 1.00\n\nUsage:savinfo msxPlayer_sav_file dsk_file\n";
 
 std::string not_a_disk(std::size_t size) {
-  std::string digits = std::to_string(size);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  // Thousands marked, as the report writes numbers.
+  const std::string plain = std::to_string(size);
+  std::string digits;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
+    digits += plain[i];
+  }
   return "warning: not-a-disk: the image is " + digits +
          " bytes long, and no disk is: a disk image is a whole number of 512-byte sectors, from "
          "160 KB to 2.88 MB\n";
