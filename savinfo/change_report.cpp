@@ -260,27 +260,56 @@ void name_entries(ChangeReport& report, const FatListing& listing,
   }
 }
 
+// A FAT or folder sector of the merged disk that the sav file does not
+// write is as good as written where the image holds what a freshly
+// formatted disk does there: a FAT sector of zeros (free clusters), a
+// folder sector of free entries.  Anything else there is noise that a
+// system reads as clusters in use, or as entries once the folder grows.
+bool reads_as_formatted(const ChangeReport& report, std::uint32_t sector, SectorUse use) {
+  if (written(report, sector)) return true;
+  const std::byte* bytes = report.image + std::size_t{sector} * SECTOR_SIZE;
+  if (use == SectorUse::fat) return all_zero(std::span(bytes, SECTOR_SIZE));
+  for (std::size_t at = 0; at < SECTOR_SIZE; at += 32) {
+    const auto first = std::to_integer<std::uint8_t>(bytes[at]);
+    if (first != 0x00 && first != 0xE5) return false;
+  }
+  return true;
+}
+
 // A sector of the merged disk that the sav file does not write holds what
 // the image held.  That is right for an entry only if the sector was the
-// same entry's, at the same place in it, before: a file is known by its
-// clusters, and by its name or its size, so one renamed or moved keeps
-// its own bytes.  Sectors that two entries already shared are the disk's
-// own trouble, not the sav file's.
+// same entry's before, at the same place in it.  A file is known by its
+// clusters, its chain from the same first cluster: under the same path it
+// may have been appended to or cut short; renamed or moved, it keeps at
+// least its length (appended to, its new sectors are written).  A file
+// under another name that would end inside the old one's clusters is as
+// likely another disk's file that begins where this disk's does, and is
+// taken for one.  Past its end marker a folder may hold free entries
+// too, as a new folder does: anything else there is read as entries once
+// the folder grows.  Sectors that two entries already shared are the
+// disk's own trouble, not the sav file's.
 bool held_before_by_same_entry(const ChangeReport& report, std::uint32_t index,
                                std::uint32_t sector, std::uint32_t position) {
   const FatListing& before = report.before_files;
+  const ListedEntry& now = report.after_files.entries[index];
+  if (now.folder && !report.after_files.read_as_folder[sector] &&
+      reads_as_formatted(report, sector, SectorUse::folder)) {
+    return true;
+  }
   if (before.shared[sector]) return true;
   const std::uint32_t owner = before.owner[sector];
   if (owner == 0 || before.position[sector] != position) return false;
   const ListedEntry& old = before.entries[owner - 1];
-  const ListedEntry& now = report.after_files.entries[index];
   if (old.folder != now.folder || old.first_cluster != now.first_cluster) return false;
-  return now.folder || old.size == now.size ||
+  return now.folder || now.size >= old.size ||
          compare_paths(before, owner - 1, report.after_files, index) == 0;
 }
 
 bool has_wrong_bytes(const ChangeReport& report, std::uint32_t index) {
-  const auto sectors = sectors_of(report.after_files, report.after_files.entries[index]);
+  const ListedEntry& entry = report.after_files.entries[index];
+  // A folder that holds no folder is named by the damage it is.
+  if (entry.damage == Damage::not_a_folder) return false;
+  const auto sectors = sectors_of(report.after_files, entry);
   for (std::uint32_t k = 0; k < sectors.size(); ++k) {
     if (!written(report, sectors[k]) && !held_before_by_same_entry(report, index, sectors[k], k)) {
       return true;
@@ -408,23 +437,33 @@ bool sav_holds_file_system(const ChangeReport& report) {
 
 // Onto an image with no file system, only what the sav file writes is
 // there: the merged disk needs every sector of its file system from it
-// (its boot sector where its layout comes from one, its FAT, the folder
-// sectors it reads, and every file's bytes).
+// (its boot sector where its layout comes from one, its FATs and
+// folders, and every file's bytes), but for FAT and folder sectors that
+// the image holds as a formatted disk would.
 bool sav_brings_whole_file_system(const ChangeReport& report) {
   const FatListing& after = report.after_files;
   if (after.found) {
     const Fat12Layout& layout = after.layout;
     if (layout.from_bpb && !written(report, 0)) return false;
-    for (std::uint32_t s = layout.fat_sector; s < layout.fat_sector + layout.fat_sectors; ++s) {
-      if (!written(report, s)) return false;
+    bool structure_written = true;
+    const auto structure_sector = [&](std::uint32_t s, SectorUse use) {
+      structure_written = structure_written && written(report, s);
+      return reads_as_formatted(report, s, use);
+    };
+    for (std::uint32_t s = layout.fat_sector; s < layout.data_sector; ++s) {
+      if (!structure_sector(s, after.use[s])) return false;
     }
-    for (std::uint32_t s = 0; s < MAX_DISK_SECTORS; ++s) {
-      if (after.read_as_folder[s] && !written(report, s)) return false;
+    for (const ListedEntry& entry : after.entries.view()) {
+      for (const std::uint16_t s : sectors_of(after, entry)) {
+        if (entry.folder ? !structure_sector(s, SectorUse::folder) : !written(report, s)) {
+          return false;
+        }
+      }
     }
-    return std::ranges::all_of(after.entries.view(), [&](const ListedEntry& entry) {
-      return std::ranges::all_of(sectors_of(after, entry),
-                                 [&](std::uint16_t s) { return written(report, s); });
-    });
+    // Clusters in use by no entry, or chains cut short, where some of the
+    // FATs and folders are the image's: entries that the sav file's
+    // session had there are missing.
+    return structure_written || (after.lost_clusters == 0 && after.damaged_entries == 0);
   }
   // No file system after the merge either: records that hold parts of one
   // are still a mistake, and on a blank image only a sav file of every

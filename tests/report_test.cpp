@@ -463,13 +463,20 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
     cases.push_back(c);
   }
   {
-    Case c{"another disk's file on the same cluster, renamed and shorter", disk, {1, 4, ROOT},
+    Case c{"a file renamed and appended to", disk, {1, 4, ROOT, sector_of_cluster(6)},
+           "A Z.TXT\nD A.TXT\n", ""};
+    c.after.entry(ROOT, 0, "Z       TXT", 0x20, 2, 2548);
+    c.after.chain({2, 3, 6});
+    cases.push_back(c);
+  }
+  {
+    Case c{"another disk's file where this disk's file goes on", disk, {1, 4, ROOT},
            "A GAME.BAS\nD A.TXT\n",
            "other-disk: the sav file was saved from another disk: after the merge, the data of "
            "GAME.BAS would be wrong\n"};
-    c.after.entry(ROOT, 0, "GAME    BAS", 0x20, 2, 1000);
-    c.after.chain({2});
-    c.after.fat(3, 0);
+    c.after.entry(ROOT, 0, "GAME    BAS", 0x20, 3, 1000);
+    c.after.chain({3});
+    c.after.fat(2, 0);
     cases.push_back(c);
   }
   {
@@ -482,8 +489,6 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
   }
   {
     Case c{"a folder entry pointing into a file's bytes", disk, {ROOT}, "",
-           "other-disk: the sav file was saved from another disk: after the merge, the data of G "
-           "would be wrong\n"
            "damage: the merge would damage the file system: A.TXT: it shares clusters with "
            "another file or folder; G: its clusters hold no folder\n"};
     c.after.entry(ROOT, 2, "G          ", 0x10, 2, 0);

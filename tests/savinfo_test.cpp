@@ -51,17 +51,6 @@ std::string not_a_disk(std::size_t size) {
          "160 KB to 2.88 MB\n";
 }
 
-std::string find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path == nullptr ? "" : path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const fs::path candidate = fs::path(folder) / name;
-    if (!folder.empty() && fs::exists(candidate)) return candidate.string();
-  }
-  return "";
-}
-
 // Text whose bytes say which file and which line they are, so that no two
 // sectors of the fixtures are alike.
 Bytes text_file(const std::string& tag, std::size_t lines) {

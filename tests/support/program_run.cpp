@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "files.hpp"
@@ -119,6 +121,17 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 std::string log2img_path() { return LOG2IMG_PATH; }
 std::string img2log_path() { return IMG2LOG_PATH; }
 std::string savinfo_path() { return SAVINFO_PATH; }
+
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (!folder.empty() && std::filesystem::exists(candidate)) return candidate.string();
+  }
+  return "";
+}
 std::vector<std::string> program_runner() { return {PROGRAM_RUNNER}; }
 bool windows_programs() { return WINDOWS_PROGRAMS; }
 

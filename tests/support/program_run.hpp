@@ -41,6 +41,9 @@ std::string log2img_path();
 std::string img2log_path();
 std::string savinfo_path();
 
+// The path of a command that PATH finds, or "" when none does.
+std::string find_on_path(const std::string& name);
+
 // What runs the programs under test, with its arguments: wine for the
 // Windows ones, or qemu-user with the target's libraries for another
 // processor's.  Empty when they run directly.
