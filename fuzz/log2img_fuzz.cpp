@@ -108,11 +108,21 @@ void check_normal_call(const Case& made, const ScratchDir& scratch) {
     expected_size = std::max(expected_size, sector_offset(sector) + SECTOR_SIZE);
   }
   const bool cut_short = made.sav.size() % RECORD_SIZE >= HEADER_SIZE;
+  // A sav file of no whole number of records given an image of whole
+  // records looks like the two files swapped: nothing is written.
+  const bool swapped = made.sav.size() % RECORD_SIZE != 0 && !made.image.empty() &&
+                       made.image.size() % RECORD_SIZE == 0;
+  const bool fails = cut_short || swapped;
 
-  expect(result.status == (cut_short ? STATUS_FAILURE : STATUS_OK),
+  expect(result.status == (fails ? STATUS_FAILURE : STATUS_OK),
          "status " + std::to_string(result.status));
-  expect(result.message == (cut_short ? std::string(READ_ERROR) + "\n" : std::string()),
+  expect(result.message == (fails ? std::string(READ_ERROR) + "\n" : std::string()),
          "printed \"" + result.message + "\"");
+  if (swapped) {
+    const auto image = read_file(image_path);
+    expect(image.has_value() && same_bytes(*image, made.image), "swapped: the image changed");
+    return;
+  }
 
   const auto size = file_size(image_path);
   expect(size.has_value(), "image gone");

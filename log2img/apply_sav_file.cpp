@@ -63,10 +63,24 @@ bool add_to_run(File image, PendingRun& run, const SectorRecord& record) {
 // the length it had then.  Named twice through a layer that hides it, it
 // is also the image, which its records lengthen; read on, it would feed
 // itself.  A pipe is read until it ends.
+// Two files given the wrong way round: a sav file that is not a whole
+// number of records, and an image that is one.  No floppy's length is a
+// whole number of records, so the image named first is the sav file, and
+// writing its records into the other would overwrite and grow the user's
+// sav file at offsets taken from a disk's bytes.  Nothing is written.
+// An image whose length cannot be told is not known to be another sav
+// file: that failure is reported too.
+bool look_swapped(std::uint64_t sav_length, File image) {
+  if (sav_length == STREAM_LENGTH || sav_length % RECORD_SIZE == 0) return false;
+  const std::optional<std::uint64_t> image_length = length_of(image);
+  return !image_length || (*image_length != STREAM_LENGTH && *image_length > 0 &&
+                           *image_length % RECORD_SIZE == 0);
+}
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 Outcome apply_records(File sav, File image) {
   const std::optional<std::uint64_t> length = length_of(sav);
-  if (!length) return Outcome::read_failed;
+  if (!length || look_swapped(*length, image)) return Outcome::read_failed;
   std::uint64_t left = *length;
   const std::span block(record_block);
   PendingRun& run = pending_run;

@@ -506,30 +506,42 @@ void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t 
   }
 }
 
+// Orders two names, each with the '/' that follows it where it is not the
+// last of its path: an escaped name holds no '/', so the first level of
+// two paths that differs decides, as it would in the whole paths compared
+// byte by byte.
+int compare_levels(const ListedEntry& a, bool a_more, const ListedEntry& b, bool b_more) {
+  NameText a_name;
+  NameText b_name;
+  std::size_t a_length = spell_name(a, a_name);
+  std::size_t b_length = spell_name(b, b_name);
+  if (a_more) a_name[a_length++] = '/';
+  if (b_more) b_name[b_length++] = '/';
+  const std::size_t common = std::min(a_length, b_length);
+  for (std::size_t k = 0; k < common; ++k) {
+    const auto x = static_cast<unsigned char>(a_name[k]);
+    const auto y = static_cast<unsigned char>(b_name[k]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
+}
+
 int compare_paths(const FatListing& a, std::uint32_t a_index, const FatListing& b,
                   std::uint32_t b_index) {
+  // Two entries of one folder, the common case of a sort, differ in their
+  // own names alone.
+  if (&a == &b && a.entries[a_index].parent == b.entries[b_index].parent) {
+    return compare_levels(a.entries[a_index], false, b.entries[b_index], false);
+  }
   std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> a_levels;
   std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> b_levels;
   const std::size_t a_count = lineage(a, a_index, a_levels);
   const std::size_t b_count = lineage(b, b_index, b_levels);
-  NameText a_name;
-  NameText b_name;
-  // Level by level, each name with the '/' that follows it: an escaped
-  // name holds no '/', so the first level that differs decides, as it
-  // would in the whole paths compared byte by byte.
   for (std::size_t i = 0; i < a_count && i < b_count; ++i) {
     if (&a == &b && a_levels[i] == b_levels[i]) continue;
-    std::size_t a_length = spell_name(a.entries[a_levels[i]], a_name);
-    std::size_t b_length = spell_name(b.entries[b_levels[i]], b_name);
-    if (i + 1 < a_count) a_name[a_length++] = '/';
-    if (i + 1 < b_count) b_name[b_length++] = '/';
-    const std::size_t common = std::min(a_length, b_length);
-    for (std::size_t k = 0; k < common; ++k) {
-      const auto x = static_cast<unsigned char>(a_name[k]);
-      const auto y = static_cast<unsigned char>(b_name[k]);
-      if (x != y) return x < y ? -1 : 1;
-    }
-    if (a_length != b_length) return a_length < b_length ? -1 : 1;
+    const int order = compare_levels(a.entries[a_levels[i]], i + 1 < a_count,
+                                     b.entries[b_levels[i]], i + 1 < b_count);
+    if (order != 0) return order;
   }
   return a_count < b_count ? -1 : a_count > b_count ? 1 : 0;
 }

@@ -19,7 +19,7 @@ TEST_F(Log2imgTest, AppliesRecordsAndHandlesEveryKindOfEnding) {
   for (const auto& c : log2img_cases()) {
     SCOPED_TRACE(c.name);
     put("in.sav", c.sav);
-    put("disk.dsk", IMAGE);
+    put("disk.dsk", c.image_before);
     expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}), c.status,
                c.message.empty() ? "" : c.message + "\n");
     EXPECT_TRUE(get("disk.dsk") == c.image_after);

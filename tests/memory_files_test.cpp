@@ -40,7 +40,7 @@ TEST_F(MemoryFilesTest, Log2imgUpdatesTheImageAsOnDisk) {
     SCOPED_TRACE(c.name);
     remove_memory_files();
     put("in.sav", c.sav);
-    put("disk.dsk", log2img_case_image());
+    put("disk.dsk", c.image_before);
     EXPECT_EQ(apply_sav_file("in.sav", "disk.dsk"), c.status);
     EXPECT_EQ(last_error_line(), c.message);
     EXPECT_TRUE(taken("disk.dsk") == c.image_after);

@@ -14,7 +14,9 @@
 //
 // SAVTOOLS_SESSIONS sets the sessions a kind of disk gets (default 2), and
 // SAVTOOLS_WRONG_SESSIONS how many of them are tried on wrong disks too
-// (default 1).
+// (default 1).  To replay one failure: SAVTOOLS_KIND (the kind's name) and
+// SAVTOOLS_FIRST_SESSION (the first session tried); SAVTOOLS_KEEP (a
+// folder) keeps the files of each pair that fails there.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -180,12 +182,14 @@ class SessionTest : public ProgramTest {
     }
   }
 
-  // A few files in the root and in a folder, made on DISK.
-  Model fill(const std::string& disk, std::mt19937& random, std::size_t capacity) {
+  // A few files in the root and in a folder, made on DISK, their names
+  // starting with STEM.
+  Model fill(const std::string& disk, std::mt19937& random, std::size_t capacity,
+             const std::string& stem) {
     Model files;
     session_step({"mmd", "-i", disk, "::KEEP"});
     for (int i = 0; i < 5; ++i) {
-      const std::string path = (i < 3 ? "" : "KEEP/") + std::string("BASE") +
+      const std::string path = (i < 3 ? "" : "KEEP/") + stem +
                                std::to_string(random() % 100) + ".DAT";
       if (files.contains(path)) continue;
       const Bytes bytes = random_bytes(random, pick(random, capacity / 8));
@@ -421,6 +425,20 @@ class SessionTest : public ProgramTest {
     return false;
   }
 
+  // Keeps the files of a failing pair in SAVTOOLS_KEEP/NAME, if it is set.
+  void keep(const std::string& name) const {
+    const char* folder = std::getenv("SAVTOOLS_KEEP");
+    if (folder == nullptr) return;
+    const std::filesystem::path kept = std::filesystem::path(folder) / name;
+    std::filesystem::create_directories(kept);
+    for (const char* file_name : {"game.sav", "game.dsk", "wrong.dsk", "now.dsk"}) {
+      if (std::filesystem::exists(file(file_name))) {
+        std::filesystem::copy(file(file_name), kept / file_name,
+                              std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+  }
+
   // The MSX disks' boot sectors with their BPBs, by media byte: the
   // layout that their media byte names.
   std::map<unsigned char, Bytes> standard_boot_;
@@ -431,6 +449,9 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
   const int sessions = setting == nullptr ? 2 : std::atoi(setting);
   const char* wrong_setting = std::getenv("SAVTOOLS_WRONG_SESSIONS");
   const int wrong_sessions = wrong_setting == nullptr ? 1 : std::atoi(wrong_setting);
+  const char* first_setting = std::getenv("SAVTOOLS_FIRST_SESSION");
+  const int first_session = first_setting == nullptr ? 0 : std::atoi(first_setting);
+  const char* only_kind = std::getenv("SAVTOOLS_KIND");
   for (const DiskKind& kind : disk_kinds()) {
     if (kind.strip_bpb) {
       const Bytes disk = make_disk(kind);
@@ -441,12 +462,13 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
   std::size_t warned = 0;
   for (std::size_t k = 0; k < disk_kinds().size(); ++k) {
     const DiskKind& kind = disk_kinds()[k];
-    for (int session = 0; session < sessions; ++session) {
+    if (only_kind != nullptr && kind.name != only_kind) continue;
+    for (int session = first_session; session < sessions; ++session) {
       const auto seed = static_cast<std::uint32_t>(k * 1000 + static_cast<std::size_t>(session));
       SCOPED_TRACE(kind.name + ", session seed " + std::to_string(seed));
       std::mt19937 random(seed);
       put("now.dsk", make_disk(kind));
-      Model files = fill("now.dsk", random, kind.capacity);
+      Model files = fill("now.dsk", random, kind.capacity, "BASE");
       std::set<std::string> folders{"KEEP"};
       Bytes base = get("now.dsk");
       const Model before = files;
@@ -490,12 +512,7 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
                                              : "");
       EXPECT_EQ(right.out, expected_lines(before, files));
       EXPECT_EQ(right.status, 0);
-      if (right.status != 0 && std::getenv("KEEP") != nullptr) {
-        std::filesystem::create_directories("/tmp/keep/" + std::to_string(seed));
-        std::filesystem::copy(file("game.sav"), "/tmp/keep/" + std::to_string(seed) + "/game.sav", std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy(file("game.dsk"), "/tmp/keep/" + std::to_string(seed) + "/game.dsk", std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy(file("now.dsk"), "/tmp/keep/" + std::to_string(seed) + "/final.dsk", std::filesystem::copy_options::overwrite_existing);
-      }
+      if (right.status != 0) keep("right-" + std::to_string(seed));
       put("merged.dsk", base);
       expect_run(run(log2img_path(), {"game.sav", "merged.dsk"}), 0, "");
       EXPECT_TRUE(get("merged.dsk") == final_disk) << "log2img did not rebuild the session's disk";
@@ -505,7 +522,10 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
       // The same sav file on wrong disks.
       std::mt19937 other_random(seed + 500);
       put("other.dsk", make_disk(kind));
-      fill("other.dsk", other_random, kind.capacity);
+      // Its files named otherwise: a file of the same name that begins
+      // where the session's does is taken for the session's own, which
+      // in-place rewrites cut short need (see savinfo(1)).
+      fill("other.dsk", other_random, kind.capacity, "OTHR");
       Bytes other = get("other.dsk");
       Bytes formatted = make_disk(kind);
       if (kind.strip_bpb) {
@@ -530,13 +550,9 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
         }
         ++wrong_pairs;
         if (judged.status == 1) ++warned;
-        if (judged.status != 1 && std::getenv("KEEP") != nullptr) {
-          const std::string keep = "/tmp/keep/" + std::to_string(seed) + "-wrong/";
-          std::filesystem::create_directories(keep);
+        if (judged.status != 1) {
           put("wrong.dsk", image);
-          for (const char* kept : {"game.sav", "wrong.dsk", "game.dsk", "now.dsk"}) {
-            std::filesystem::copy(file(kept), keep + kept, std::filesystem::copy_options::overwrite_existing);
-          }
+          keep("wrong-" + std::to_string(seed) + "-" + std::to_string(wrong_pairs));
         }
         EXPECT_EQ(judged.status, 1) << "no warning, though the merge garbles a file:\n"
                                     << judged.out << judged.err;

@@ -3,6 +3,7 @@
 // session changed; a blank image, another disk, a whole-disk sav file, a
 // disk with no file system.  Every run: the exact name-status lines, the
 // exact warnings, diff's status, and both files left as they were.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -62,7 +63,7 @@ Bytes text_file(const std::string& tag, std::size_t lines) {
 // The sav file of a session: one record for each sector that differs.
 Bytes differing_sectors(const Bytes& before, const Bytes& after) {
   Bytes sav;
-  for (std::uint32_t s = 0; s < DISK_BYTES / 512; ++s) {
+  for (std::uint32_t s = 0; s < std::min(before.size(), after.size()) / 512; ++s) {
     const Bytes sector = after.substr(std::size_t{s} * 512, 512);
     if (before.substr(std::size_t{s} * 512, 512) != sector) sav += record(s, sector);
   }
@@ -172,6 +173,65 @@ TEST_F(SavinfoTest, ReportsWhatTheSavFileDoesToEachFile) {
     SCOPED_TRACE(c.name);
     expect_report(savinfo(c.sav, c.dsk), c.status, c.out, c.err);
   }
+}
+
+// Pairs that log2img would garble or could not merge whole, each of a
+// kind that once passed without a word.
+TEST_F(SavinfoTest, WarnsOfEachPairThatLog2imgWouldGarbleOrCouldNotMerge) {
+  make_game();
+  // A session that wrote only inside the folder: its sav file holds the
+  // FATs, the folder and the new file, but no sector of the root folder.
+  put("inside.dsk", get("game.dsk"));
+  copy_in("inside.dsk", "SAVES/SLOT9.DAT", text_file("slot 9", 30));
+  put("inside.sav", differing_sectors(get("game.dsk"), get("inside.dsk")));
+  put("blank.dsk", Bytes(DISK_BYTES, '\0'));
+  new_disk("fresh.dsk");
+  put("filler.dsk", Bytes(DISK_BYTES, '\xE5'));
+  new_disk("other.dsk");
+  copy_in("other.dsk", "TITLE.BAS", text_file("title", 900));
+  const Bytes sav = get("game.sav");
+  put("cut.sav", sav.substr(0, sav.size() - 100));
+  put("far.sav", sav + record(0xFFFFFFFF, sector_of(1)));
+
+  struct Case {
+    std::string name, sav, dsk;
+    int status;
+    std::string out, err;
+  } const cases[] = {
+      {"a session inside a folder, on a blank image", "inside.sav", "blank.dsk", 1, "",
+       BLANK_IMAGE},
+      {"a session inside a folder, on a freshly formatted disk", "inside.sav", "fresh.dsk", 1, "",
+       "warning: damage: the merge would damage the file system: 8 clusters would be in use by "
+       "no file\n"},
+      {"a session inside a folder, on E5 filler", "inside.sav", "filler.dsk", 1, "", BLANK_IMAGE},
+      {"a sav file cut inside a record", "cut.sav", "game.dsk", 1, SESSION_CHANGES,
+       "warning: cut-record: the sav file ends 416 bytes into a record: log2img would stop there "
+       "with \"Read error.\", having applied its 9 whole records\n"},
+      {"a record for sector 4,294,967,295", "far.sav", "game.dsk", 1, SESSION_CHANGES,
+       "warning: grows-image: a record for sector 4,294,967,295 would make log2img lengthen the "
+       "image to 2,199,023,255,552 bytes, past the largest floppy (2,949,120 bytes)\n"},
+      {"a disk image as the sav file, on another disk", "game.dsk", "other.dsk", 1, "",
+       "warning: not-a-sav: the sav file is a disk image, not a run of sector records\n"},
+      {"a sav file the disk already holds", "game.sav", "played.dsk", 0, "",
+       "note: the disk already holds every sector of the sav file, as if it had been merged "
+       "before\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_report(savinfo(c.sav, c.dsk), c.status, c.out, c.err);
+  }
+}
+
+// A device is read as far as a floppy goes: /dev/zero as the image is a
+// blank image longer than any disk, and as the sav file is not one.
+TEST_F(SavinfoTest, ADeviceThatNeverEndsIsNotReadToItsEnd) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+  make_game();
+  expect_report(run(savinfo_path(), {"game.sav", "/dev/zero"}), 1, EVERY_FILE_ADDED,
+                BLANK_IMAGE_OF_SESSION);
+  expect_report(run(savinfo_path(), {"/dev/zero", "game.dsk"}), 1, "",
+                "warning: not-a-sav: the sav file goes on past 64 MiB without an end, as no sav "
+                "file of a floppy does\n");
 }
 
 TEST_F(SavinfoTest, ADiskWithNoFileSystemGetsANoteAndNoWarning) {

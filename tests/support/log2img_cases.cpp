@@ -28,6 +28,12 @@ const Bytes& log2img_case_image() {
   return image;
 }
 
+// The three records of a case applied to an image that is itself three
+// records: sectors 0, 2 and 5 written over it, and past its end.
+Bytes three_applied_to_records(const Bytes& records) {
+  return with_sector(with_sector(with_sector(records, 5), 0), 2);
+}
+
 std::vector<Log2imgCase> log2img_cases() {
   const Bytes& image = log2img_case_image();
   const Bytes three = record_for(5) + record_for(0) + record_for(2);
@@ -56,6 +62,13 @@ std::vector<Log2imgCase> log2img_cases() {
        with_sector(with_sectors(image, 1, 3), 2, sector_of(99))},
       {"a run cut short by an incomplete record", ascending(2, 3) + "abcdefgh", 1, read_error,
        with_sectors(image, 2, 3)},
+      // The image named as the sav file and the sav file as the image:
+      // nothing is written.
+      {"the two files swapped", image, 1, read_error, three, three},
+      {"a sav file of whole records given an image of whole records", three, 0, "",
+       three_applied_to_records(three), three},
+      {"an empty image given a sav file that is not whole records", three + "xy", 0, "",
+       with_sector(with_sector(with_sector("", 5), 0), 2), ""},
   };
 }
 

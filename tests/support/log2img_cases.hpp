@@ -24,16 +24,17 @@ Bytes ascending(std::uint32_t first, std::uint32_t count);
 Bytes with_sector(const Bytes& image, std::uint32_t sector);
 Bytes with_sectors(Bytes image, std::uint32_t first, std::uint32_t count);
 
+// The image that most cases start from: 8 sectors.
+const Bytes& log2img_case_image();
+
 struct Log2imgCase {
   std::string name;
   Bytes sav;
   int status;
   std::string message;  // the one line on stderr, without its newline; empty for none
   Bytes image_after;
+  Bytes image_before = log2img_case_image();
 };
-
-// The image that every case starts from: 8 sectors.
-const Bytes& log2img_case_image();
 
 std::vector<Log2imgCase> log2img_cases();
 
