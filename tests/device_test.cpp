@@ -310,6 +310,61 @@ TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
   }
 }
 
+// `depth` loop devices, each on the one before, the first on `file`;
+// the top one's name.
+std::optional<std::string> stack_loops(const fs::path& file, std::size_t depth,
+                                       Teardown& teardown, std::string& why_not) {
+  std::optional<std::string> top = file.string();
+  for (std::size_t level = 0; top && level < depth; ++level) {
+    top = attach_loop(*top, teardown, why_not);
+  }
+  return top;
+}
+
+// Loop devices stacked deeper than they are followed: below the last one
+// followed may lie any file or block device, so the top cannot be told
+// from the file at the bottom, which is left alone whatever it holds.  A
+// pipe cannot lie there, and a capture into one goes ahead.
+TEST_F(DeviceTest, AStackDeeperThanIsFollowedCannotBeToldFromTheFileBelow) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  struct Data {
+    std::string name;
+    Bytes bytes;
+  } const data[] = {{"720 KB that are also a sav file", image_and_sav()},
+                    {"a 1.44 MB image", image_of(2880)}};
+  for (const std::size_t depth : {9U, 10U}) {
+    for (const auto& [name, bytes] : data) {
+      SCOPED_TRACE(std::to_string(depth) + " loop devices on " + name);
+      put("backing.dsk", bytes);
+      Teardown teardown;
+      const std::optional<std::string> top =
+          stack_loops(file("backing.dsk"), depth, teardown, why_not);
+      if (!top) GTEST_SKIP() << why_not;
+
+      // bash runs directly; img2log, handed to it as "$@", through the runner.
+      Command piped = {"/bin/bash", "-c",
+                       "set -o pipefail; \"$@\" /dev/stdout | cat > piped.sav", "bash"};
+      const Command img2log = program_command(img2log_path());
+      piped.insert(piped.end(), img2log.begin(), img2log.end());
+      piped.push_back(*top);
+      expect_run(run_command(piped), 0, "");
+      EXPECT_TRUE(get("piped.sav") == captured_sav(bytes.substr(0, IMAGE_BYTES), 1440))
+          << "the top of the stack does not reach the data";
+
+      for (const std::string& program : {img2log_path(), log2img_path()}) {
+        for (const bool swapped : {false, true}) {
+          SCOPED_TRACE(fs::path(program).filename().string() + (swapped ? ", names swapped" : ""));
+          const std::string first = swapped ? "backing.dsk" : *top;
+          const std::string second = swapped ? *top : "backing.dsk";
+          expect_run(run(program, {first, second}), 1, "");
+          expect_unchanged(file("backing.dsk"), bytes);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DeviceTest, TwoNodesOfOneCharacterDeviceAreOneFile) {
   if (windows_programs()) GTEST_SKIP() << "device nodes are POSIX only";
   if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";

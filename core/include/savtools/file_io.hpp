@@ -38,7 +38,9 @@ void prepare_process();
 // files identities of their own (overlayfs, FUSE, a network file system)
 // hides it.
 
-// True when both paths name existing files that are known to be one file.
+// True when both paths name existing files that are known to be one file,
+// or that cannot be told apart (on Linux, a stack of block devices deeper
+// than is followed, and a file or device that may lie below it).
 // Nothing that an operand names is opened (on Linux a loop device is asked
 // what it stores on through the kernel's own read-only node, which neither
 // blocks nor changes it), so a FIFO or a device named twice is refused
