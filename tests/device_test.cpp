@@ -64,13 +64,17 @@ std::optional<std::string> shell(const std::string& script, const Command& opera
 
 // A loop device bound to `file` (a file or another block device), detached
 // at the end.  Empty, with the reason, where the machine does not allow it.
+// A read-only one opens its file only for reading, so that overlayfs does
+// not copy the file up.
 std::optional<std::string> attach_loop(const std::string& file, Teardown& teardown,
-                                       std::string& why_not) {
+                                       std::string& why_not, bool read_only = false) {
   if (::geteuid() != 0) {
     why_not = "loop devices need root";
     return std::nullopt;
   }
-  std::optional<std::string> loop = shell("losetup --find --show \"$0\"", {file}, why_not);
+  const std::string attach = read_only ? "losetup --find --show --read-only \"$0\""
+                                       : "losetup --find --show \"$0\"";
+  std::optional<std::string> loop = shell(attach, {file}, why_not);
   if (loop) teardown.add({"/bin/sh", "-c", "losetup -d \"$0\"", *loop});
   return loop;
 }
@@ -365,6 +369,24 @@ TEST_F(DeviceTest, AStackDeeperThanIsFollowedCannotBeToldFromTheFileBelow) {
   }
 }
 
+// A capture onto a block device goes ahead where the device does not start
+// with the image, even when it is longer than the image's 720 KB.
+TEST_F(DeviceTest, ACaptureOntoABlockDeviceIsWritten) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  const Bytes image = image_of(2880);
+  put("disk.dsk", image);
+  const Bytes older = captured_sav(image_of(1440, 7), 1440);
+  put("device.img", older + Bytes(image.size() - older.size(), '\0'));
+  Teardown teardown;
+  const std::optional<std::string> loop = attach_loop(file("device.img"), teardown, why_not);
+  if (!loop) GTEST_SKIP() << why_not;
+  expect_run(run(img2log_path(), {"disk.dsk", *loop}), 0, "");
+  const Bytes after = read_bytes_at(file("device.img"), 0, image.size());
+  EXPECT_TRUE(after.substr(0, older.size()) == captured_sav(image, 1440));
+  EXPECT_TRUE(after.substr(older.size()) == Bytes(image.size() - older.size(), '\0'));
+}
+
 TEST_F(DeviceTest, TwoNodesOfOneCharacterDeviceAreOneFile) {
   if (windows_programs()) GTEST_SKIP() << "device nodes are POSIX only";
   if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
@@ -445,6 +467,47 @@ TEST_F(DeviceTest, AnImageNamedTwiceThroughALayerIsNeverLostUncaptured) {
         expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 1, "");
         expect_unchanged(file("lower/d.dsk"), image);
       }
+    }
+  }
+}
+
+// A loop device on the layer's name of an image and the file itself by
+// its own name, or the layer's name and a loop device on the file: the
+// device names the layer's file, or the layer hides the file that the
+// device names.  A longer image is still left alone, since img2log sees
+// that the sav file, a file or a device, is longer than what it read and
+// starts with it.
+TEST_F(DeviceTest, ALongerImageNamedThroughALoopDeviceAndALayerIsLeftAlone) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  const Bytes image = image_of(2880);
+  int run_number = 0;
+  for (const Layer& layer : LAYERS) {
+    for (const bool loop_on_layer : {true, false}) {
+      SCOPED_TRACE(layer.name + (loop_on_layer ? ", the loop device on the layer's name"
+                                               : ", the loop device on the file"));
+      // A folder of its own each time, so that nothing of an earlier
+      // mount shows through this one.
+      const fs::path where = file("run" + std::to_string(++run_number));
+      fs::create_directories(where / "lower");
+      write_bytes(where / "lower/d.dsk", image);
+      Teardown teardown;
+      if (!layer.mount(where, teardown, why_not)) GTEST_SKIP() << why_not;
+      const std::optional<std::string> loop =
+          attach_loop(where / (loop_on_layer ? "merged/d.dsk" : "lower/d.dsk"), teardown,
+                      why_not, loop_on_layer);
+      if (!loop) GTEST_SKIP() << why_not;
+
+      expect_run(run(img2log_path(), {*loop, "copy.sav"}), 0, "");
+      EXPECT_TRUE(get("copy.sav") == captured_sav(image, 1440))
+          << "the loop device does not reach the image";
+
+      const std::string merged = (where / "merged/d.dsk").string();
+      const std::string lower = (where / "lower/d.dsk").string();
+      expect_run(run(img2log_path(), loop_on_layer ? std::vector{*loop, lower}
+                                                   : std::vector{merged, *loop}),
+                 1, "");
+      expect_unchanged(where / "lower/d.dsk", image);
     }
   }
 }

@@ -73,9 +73,10 @@ struct ReadResult {
 [[nodiscard]] bool write_at(File file, std::uint64_t offset,
                             std::span<const std::byte> bytes);
 
-// A file's length as it stands when asked: a regular file's size, or
-// STREAM_LENGTH for what is read until it ends (a pipe, a FIFO, a device).
-// Empty when it cannot be told.
+// A file's length as it stands when asked: a regular file's size, a block
+// device's size where the system tells it (Linux), or STREAM_LENGTH for
+// what is read until it ends (a pipe, a FIFO, a character device).  Empty
+// when it cannot be told.
 inline constexpr std::uint64_t STREAM_LENGTH = UINT64_MAX;
 [[nodiscard]] std::optional<std::uint64_t> length_of(File file);
 
