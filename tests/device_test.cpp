@@ -1,8 +1,10 @@
 // Devices named twice: two nodes of one device, a loop device and the file
 // behind it, and block devices stacked on one file (loop devices on loop
 // devices, partitions of loop devices) reach the same bytes, so they are
-// one file too.  Where a layer hides it (overlayfs, FUSE), no data that
-// was not captured is lost, and no run goes on without end.
+// one file too, and a stack deeper than is followed cannot be told from
+// the file below it.  Where a layer hides it (overlayfs, FUSE), with or
+// without a loop device on one side, no data that was not captured is
+// lost, and no run goes on without end.
 #include <sys/stat.h>
 #include <unistd.h>
 
