@@ -5,7 +5,8 @@
 //   bytes 0-2  image length, little-endian, taken modulo 741,377 (so up to
 //              4 KiB past the 1440 sectors that are captured)
 //   byte 3     size of a stale sav file already there, in 4 KiB units
-//              (0: none), which must not survive
+//              (0: none), which must not survive, unless it is longer than
+//              what is read of the image and starts with it
 //   byte 4     how the routine is called (low two bits): 1 gives both
 //              operands as links of the image, 2 names a missing image,
 //              anything else is a normal call
@@ -91,12 +92,27 @@ void write_inputs(const Case& made, const std::string& image_path, const std::st
   if (!written) mismatch("cannot write the input files");
 }
 
+// A stale sav file longer than what is read of the image and starting
+// with it may be the image under another name: it is left alone.
+bool may_hold_the_image(const Case& made) {
+  const std::size_t read = std::min(made.image.size(), IMAGE_BYTES);
+  return read > 0 && made.stale_sav.size() > read &&
+         std::equal(made.image.begin(), made.image.begin() + static_cast<std::ptrdiff_t>(read),
+                    made.stale_sav.begin());
+}
+
 void check_normal_call(const Case& made, const ScratchDir& scratch) {
   const std::string image_path = path_in(scratch, "image");
   const std::string sav_path = path_in(scratch, "sav");
   write_inputs(made, image_path, sav_path);
   const RoutineResult result = run_captured(scratch, make_sav_file, image_path, sav_path);
 
+  if (may_hold_the_image(made)) {
+    check_refused(result, "a sav file that starts with the image");
+    expect(file_holds(sav_path, made.stale_sav), "a sav file that starts with the image changed");
+    expect(file_holds(image_path, made.image), "the image changed");
+    return;
+  }
   const bool complete = made.image.size() >= IMAGE_BYTES;
   expect(result.status == (complete ? STATUS_OK : STATUS_FAILURE),
          "status " + std::to_string(result.status) + " for an image of " +

@@ -38,19 +38,26 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
   return buffer.first(sectors * RECORD_SIZE);
 }
 
-// Through a layer that hides that two names are one file (overlayfs,
-// FUSE, a network file system), the sav file may be the image itself.
-// The image's first 720 KB survive in the sav file written over it, but
-// emptying it would lose whatever lies past them.  It may be the image
-// when both are regular files of one length, longer than what was read,
-// unless the sav file, read back, starts otherwise; and whenever any of
-// that cannot be told.
-bool may_be_a_longer_image(const OpenFiles& files, const char* sav_path,
-                           std::span<const std::byte> read) {
-  const std::optional<std::uint64_t> image = length_of(files.input);
+// The sav file may be the image itself, or hold it, under a name that no
+// comparison of the two traces to it: through a layer that hides it
+// (overlayfs, FUSE, a network file system), a loop device, a pipe fed
+// from it.  The image's first 720 KB survive in the sav file written over
+// it, but emptying it would lose whatever lies past them.  So a sav file
+// whose length is known (a regular file, a block device), longer than
+// what was read and starting with it, is left alone, whatever either file
+// is; and so is one where any of that cannot be told.  Where nothing was
+// read (the image is empty, or its first read failed) there is nothing to
+// compare: the sav file is then left alone only where the image's length
+// is known and is the sav file's.
+bool may_hold_a_longer_image(const OpenFiles& files, const char* sav_path,
+                             std::span<const std::byte> read) {
   const std::optional<std::uint64_t> sav = length_of(files.output);
-  if (!image || !sav) return true;
-  if (*image == STREAM_LENGTH || *image != *sav || *image <= read.size()) return false;
+  if (!sav) return true;
+  if (*sav == STREAM_LENGTH || *sav <= read.size()) return false;
+  if (read.empty()) {
+    const std::optional<std::uint64_t> image = length_of(files.input);
+    return !image || *image == *sav;
+  }
   return starts_with(sav_path, files.output, read).value_or(true);
 }
 
@@ -66,7 +73,7 @@ Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   const std::span image = std::span(capture_buffer).subspan(IMAGE_START);
   const ReadResult got = read_fully(files.input, image);
   const std::size_t sectors = got.count / SECTOR_SIZE;
-  if (may_be_a_longer_image(files, sav_path, image.first(got.count))) {
+  if (may_hold_a_longer_image(files, sav_path, image.first(got.count))) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

@@ -1,8 +1,10 @@
 // Devices named twice: two nodes of one device, a loop device and the file
 // behind it, and block devices stacked on one file (loop devices on loop
 // devices, partitions of loop devices) reach the same bytes, so they are
-// one file too.  Where a layer hides it (overlayfs, FUSE), no data that
-// was not captured is lost, and no run goes on without end.
+// one file too, and a stack deeper than is followed cannot be told from
+// the file below it.  Where a layer hides it (overlayfs, FUSE), with or
+// without a loop device on one side, no data that was not captured is
+// lost, and no run goes on without end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,13 +66,17 @@ std::optional<std::string> shell(const std::string& script, const Command& opera
 
 // A loop device bound to `file` (a file or another block device), detached
 // at the end.  Empty, with the reason, where the machine does not allow it.
+// A read-only one opens its file only for reading, so that overlayfs does
+// not copy the file up.
 std::optional<std::string> attach_loop(const std::string& file, Teardown& teardown,
-                                       std::string& why_not) {
+                                       std::string& why_not, bool read_only = false) {
   if (::geteuid() != 0) {
     why_not = "loop devices need root";
     return std::nullopt;
   }
-  std::optional<std::string> loop = shell("losetup --find --show \"$0\"", {file}, why_not);
+  const std::string attach = read_only ? "losetup --find --show --read-only \"$0\""
+                                       : "losetup --find --show \"$0\"";
+  std::optional<std::string> loop = shell(attach, {file}, why_not);
   if (loop) teardown.add({"/bin/sh", "-c", "losetup -d \"$0\"", *loop});
   return loop;
 }
@@ -310,6 +316,79 @@ TEST_F(DeviceTest, BlockDevicesStackedOnOneFileAreOneFile) {
   }
 }
 
+// `depth` loop devices, each on the one before, the first on `file`;
+// the top one's name.
+std::optional<std::string> stack_loops(const fs::path& file, std::size_t depth,
+                                       Teardown& teardown, std::string& why_not) {
+  std::optional<std::string> top = file.string();
+  for (std::size_t level = 0; top && level < depth; ++level) {
+    top = attach_loop(*top, teardown, why_not);
+  }
+  return top;
+}
+
+// Loop devices stacked deeper than they are followed: below the last one
+// followed may lie any file or block device, so the top cannot be told
+// from the file at the bottom, which is left alone whatever it holds.  A
+// pipe cannot lie there, and a capture into one goes ahead.
+TEST_F(DeviceTest, AStackDeeperThanIsFollowedCannotBeToldFromTheFileBelow) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  struct Data {
+    std::string name;
+    Bytes bytes;
+  } const data[] = {{"720 KB that are also a sav file", image_and_sav()},
+                    {"a 1.44 MB image", image_of(2880)}};
+  for (const std::size_t depth : {9U, 10U}) {
+    for (const auto& [name, bytes] : data) {
+      SCOPED_TRACE(std::to_string(depth) + " loop devices on " + name);
+      put("backing.dsk", bytes);
+      Teardown teardown;
+      const std::optional<std::string> top =
+          stack_loops(file("backing.dsk"), depth, teardown, why_not);
+      if (!top) GTEST_SKIP() << why_not;
+
+      // bash runs directly; img2log, handed to it as "$@", through the runner.
+      Command piped = {"/bin/bash", "-c",
+                       "set -o pipefail; \"$@\" /dev/stdout | cat > piped.sav", "bash"};
+      const Command img2log = program_command(img2log_path());
+      piped.insert(piped.end(), img2log.begin(), img2log.end());
+      piped.push_back(*top);
+      expect_run(run_command(piped), 0, "");
+      EXPECT_TRUE(get("piped.sav") == captured_sav(bytes.substr(0, IMAGE_BYTES), 1440))
+          << "the top of the stack does not reach the data";
+
+      for (const std::string& program : {img2log_path(), log2img_path()}) {
+        for (const bool swapped : {false, true}) {
+          SCOPED_TRACE(fs::path(program).filename().string() + (swapped ? ", names swapped" : ""));
+          const std::string first = swapped ? "backing.dsk" : *top;
+          const std::string second = swapped ? *top : "backing.dsk";
+          expect_run(run(program, {first, second}), 1, "");
+          expect_unchanged(file("backing.dsk"), bytes);
+        }
+      }
+    }
+  }
+}
+
+// A capture onto a block device goes ahead where the device does not start
+// with the image, even when it is longer than the image's 720 KB.
+TEST_F(DeviceTest, ACaptureOntoABlockDeviceIsWritten) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  const Bytes image = image_of(2880);
+  put("disk.dsk", image);
+  const Bytes older = captured_sav(image_of(1440, 7), 1440);
+  put("device.img", older + Bytes(image.size() - older.size(), '\0'));
+  Teardown teardown;
+  const std::optional<std::string> loop = attach_loop(file("device.img"), teardown, why_not);
+  if (!loop) GTEST_SKIP() << why_not;
+  expect_run(run(img2log_path(), {"disk.dsk", *loop}), 0, "");
+  const Bytes after = read_bytes_at(file("device.img"), 0, image.size());
+  EXPECT_TRUE(after.substr(0, older.size()) == captured_sav(image, 1440));
+  EXPECT_TRUE(after.substr(older.size()) == Bytes(image.size() - older.size(), '\0'));
+}
+
 TEST_F(DeviceTest, TwoNodesOfOneCharacterDeviceAreOneFile) {
   if (windows_programs()) GTEST_SKIP() << "device nodes are POSIX only";
   if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
@@ -390,6 +469,47 @@ TEST_F(DeviceTest, AnImageNamedTwiceThroughALayerIsNeverLostUncaptured) {
         expect_run(run(img2log_path(), {"merged/d.dsk", "lower/d.dsk"}), 1, "");
         expect_unchanged(file("lower/d.dsk"), image);
       }
+    }
+  }
+}
+
+// A loop device on the layer's name of an image and the file itself by
+// its own name, or the layer's name and a loop device on the file: the
+// device names the layer's file, or the layer hides the file that the
+// device names.  A longer image is still left alone, since img2log sees
+// that the sav file, a file or a device, is longer than what it read and
+// starts with it.
+TEST_F(DeviceTest, ALongerImageNamedThroughALoopDeviceAndALayerIsLeftAlone) {
+  std::string why_not;
+  if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
+  const Bytes image = image_of(2880);
+  int run_number = 0;
+  for (const Layer& layer : LAYERS) {
+    for (const bool loop_on_layer : {true, false}) {
+      SCOPED_TRACE(layer.name + (loop_on_layer ? ", the loop device on the layer's name"
+                                               : ", the loop device on the file"));
+      // A folder of its own each time, so that nothing of an earlier
+      // mount shows through this one.
+      const fs::path where = file("run" + std::to_string(++run_number));
+      fs::create_directories(where / "lower");
+      write_bytes(where / "lower/d.dsk", image);
+      Teardown teardown;
+      if (!layer.mount(where, teardown, why_not)) GTEST_SKIP() << why_not;
+      const std::optional<std::string> loop =
+          attach_loop(where / (loop_on_layer ? "merged/d.dsk" : "lower/d.dsk"), teardown,
+                      why_not, loop_on_layer);
+      if (!loop) GTEST_SKIP() << why_not;
+
+      expect_run(run(img2log_path(), {*loop, "copy.sav"}), 0, "");
+      EXPECT_TRUE(get("copy.sav") == captured_sav(image, 1440))
+          << "the loop device does not reach the image";
+
+      const std::string merged = (where / "merged/d.dsk").string();
+      const std::string lower = (where / "lower/d.dsk").string();
+      expect_run(run(img2log_path(), loop_on_layer ? std::vector{*loop, lower}
+                                                   : std::vector{merged, *loop}),
+                 1, "");
+      expect_unchanged(where / "lower/d.dsk", image);
     }
   }
 }

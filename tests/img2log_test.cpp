@@ -105,6 +105,36 @@ TEST_F(Img2logTest, ASavFileAsLongAsTheImageIsReplaced) {
   EXPECT_TRUE(get("out.sav") == captured_sav(image, 1440));
 }
 
+// A sav file longer than what was read of the image and starting with it
+// may be that image under a name that hides it (a layer, a loop device, a
+// pipe fed from it): it is left alone, whatever the image is read from.
+TEST_F(Img2logTest, ALongerSavFileThatStartsWithTheImageIsLeftAlone) {
+  const Bytes longer = image_of(2880);
+  struct Case {
+    std::string name;
+    Bytes image;
+    bool through_fifo;
+  } const cases[] = {
+      {"a copy of it", longer, false},
+      {"its first 720 KB", longer.substr(0, 737280), false},
+      {"it, through a FIFO", longer, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("out.sav", longer);
+    if (!c.through_fifo) {
+      put("disk.dsk", c.image);
+      expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}), 1, "");
+    } else if (!windows_programs()) {
+      auto feeder = FifoPeer::feeding(file("image.fifo"), c.image);
+      const ProgramResult result = run(img2log_path(), {"image.fifo", "out.sav"});
+      feeder.finish();
+      expect_run(result, 1, "");
+    }
+    EXPECT_TRUE(get("out.sav") == longer);
+  }
+}
+
 TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {
   if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
   put("disk.dsk", image_of(1440));

@@ -7,6 +7,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -111,17 +116,29 @@ bool write_at(File file, std::uint64_t offset, std::span<const std::byte> bytes)
   return true;
 }
 
+// A block device's size is the kernel's to tell, on Linux; asked straight
+// of the system, since a device that answers a status query answers this.
+// Elsewhere a device is read until it ends.
 std::optional<std::uint64_t> length_of(File file) {
   struct stat status {};
   if (sys::fstat(file.handle, &status) != 0) return std::nullopt;
-  if (!S_ISREG(status.st_mode)) return STREAM_LENGTH;
-  return static_cast<std::uint64_t>(status.st_size);
+  if (S_ISREG(status.st_mode)) return static_cast<std::uint64_t>(status.st_size);
+#ifdef __linux__
+  if (S_ISBLK(status.st_mode)) {
+    std::uint64_t size = 0;
+    if (::ioctl(file.handle, BLKGETSIZE64, &size) != 0) return std::nullopt;
+    return size;
+  }
+#endif
+  return STREAM_LENGTH;
 }
 
 // Opened without waiting, in case the name has come to mean a FIFO.
 std::optional<bool> starts_with(const char* path, File file, std::span<const std::byte> bytes) {
   File back;
-  back.handle = sys::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  do {
+    back.handle = sys::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  } while (back.handle < 0 && errno == EINTR);
   if (back.handle < 0) return std::nullopt;
   const std::optional<bool> same =
       one_file(back, file) ? reads_as(back, bytes) : std::optional<bool>{};

@@ -10,9 +10,12 @@
 // whose name was removed or is covered by a mount is still found; names
 // that sysfs gives for backing files are never looked up.  Any one file or
 // device that both chains reach makes them one.  Where a level cannot be
-// told the chain ends there.  A layer that gives its files identities of
-// its own (overlayfs, FUSE, a network file system) hides that two names
-// are one file: nothing here can see through it.
+// told the chain ends there.  A chain deeper than it is followed is cut
+// short, and cannot be told apart from a regular file or a block device,
+// which may lie below the cut: such a pair counts as one file.  A layer
+// that gives its files identities of its own (overlayfs, FUSE, a network
+// file system) hides that two names are one file: nothing here can see
+// through it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,11 +68,13 @@ constexpr std::size_t MAX_DEVICES = 8;
 
 // What a name stores on, level by level: the file itself, then for a
 // block device each device it reaches and the files that join them.
+// `cut_short` when a device was left below the last one followed.
 struct Chain {
   std::array<FileId, MAX_DEVICES + 1> files{};
   std::size_t file_count = 0;
   std::array<dev_t, MAX_DEVICES> devices{};
   std::size_t device_count = 0;
+  bool cut_short = false;
 
   // Each device adds at most one file, and chain_of stops at MAX_DEVICES.
   void add(FileId file) { files[file_count++] = file; }
@@ -210,7 +215,14 @@ Chain chain_of(const struct stat& status, int fd) {
     device = lower_device(chain, *device, fd);
     fd = -1;
   }
+  chain.cut_short = device.has_value();
   return chain;
+}
+
+// What a loop device can store on, and so what may lie below a chain cut
+// short: a FIFO, a character device or a folder never does.
+bool may_lie_below(const struct stat& status) {
+  return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
 // Only block devices are followed down, so any other pair costs what
@@ -218,7 +230,10 @@ Chain chain_of(const struct stat& status, int fd) {
 bool one_file(const struct stat& a, int fd_a, const struct stat& b, int fd_b) {
   if (same_identity(a, b)) return true;
   if (!S_ISBLK(a.st_mode) && !S_ISBLK(b.st_mode)) return false;
-  return chain_of(a, fd_a).meets(chain_of(b, fd_b));
+  const Chain first = chain_of(a, fd_a);
+  const Chain second = chain_of(b, fd_b);
+  return first.meets(second) || (first.cut_short && may_lie_below(b)) ||
+         (second.cut_short && may_lie_below(a));
 }
 
 }  // namespace

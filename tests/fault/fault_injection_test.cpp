@@ -192,7 +192,8 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
 
 // Status 0 means the output is on its device: it is synced before it is
 // closed, and a failure of either is a write error.  The close of the
-// output is the second close, after the input's.
+// output is the second close, after the input's: img2log's sav file is
+// made afresh each time, so none is read back first.
 TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
   write_bytes(dir / "in.sav", sav_of(log2img_records()));
   write_bytes(dir / "whole.dsk", image_of(1440));
@@ -221,6 +222,7 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
     const Result applied_outcome =
         run_planned(plan, apply_sav_file, dir / "in.sav", dir / "disk.dsk");
     EXPECT_TRUE(applied_outcome.reached) << "log2img made no such call";
+    std::filesystem::remove(dir / "out.sav");
     const Result made_outcome =
         run_planned(plan, make_sav_file, dir / "whole.dsk", dir / "out.sav");
     EXPECT_TRUE(made_outcome.reached) << "img2log made no such call";

@@ -38,7 +38,9 @@ void prepare_process();
 // files identities of their own (overlayfs, FUSE, a network file system)
 // hides it.
 
-// True when both paths name existing files that are known to be one file.
+// True when both paths name existing files that are known to be one file,
+// or that cannot be told apart (on Linux, a stack of block devices deeper
+// than is followed, and a file or device that may lie below it).
 // Nothing that an operand names is opened (on Linux a loop device is asked
 // what it stores on through the kernel's own read-only node, which neither
 // blocks nor changes it), so a FIFO or a device named twice is refused
@@ -71,9 +73,10 @@ struct ReadResult {
 [[nodiscard]] bool write_at(File file, std::uint64_t offset,
                             std::span<const std::byte> bytes);
 
-// A file's length as it stands when asked: a regular file's size, or
-// STREAM_LENGTH for what is read until it ends (a pipe, a FIFO, a device).
-// Empty when it cannot be told.
+// A file's length as it stands when asked: a regular file's size, a block
+// device's size where the system tells it (Linux), or STREAM_LENGTH for
+// what is read until it ends (a pipe, a FIFO, a character device).  Empty
+// when it cannot be told.
 inline constexpr std::uint64_t STREAM_LENGTH = UINT64_MAX;
 [[nodiscard]] std::optional<std::uint64_t> length_of(File file);
 
