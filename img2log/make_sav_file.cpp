@@ -45,15 +45,22 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
 // it, but emptying it would lose whatever lies past them.  So a sav file
 // whose length is known (a regular file, a block device), longer than
 // what was read and starting with it, is left alone, whatever either file
-// is; and so is one where any of that cannot be told.  Where nothing was
-// read (the image is empty, or its first read failed) there is nothing to
-// compare: the sav file is then left alone only where the image's length
-// is known and is the sav file's.
+// is; and so is one where any of that cannot be told.  A block device
+// just as long is left alone too: unlike a regular file it cannot be
+// emptied, and the records, longer than the sectors they hold, would not
+// fit, so the image would be overwritten and its last sectors lost.
+// Where nothing was read (the image is empty, or its first read failed)
+// there is nothing to compare: the sav file is then left alone only where
+// the image's length is known and is the sav file's.
 bool may_hold_a_longer_image(const OpenFiles& files, const char* sav_path,
                              std::span<const std::byte> read) {
   const std::optional<std::uint64_t> sav = length_of(files.output);
   if (!sav) return true;
-  if (*sav == STREAM_LENGTH || *sav <= read.size()) return false;
+  if (*sav == STREAM_LENGTH || *sav < read.size()) return false;
+  std::uint64_t regular_size = 0;
+  if (*sav == read.size() && (read.empty() || regular_file_size(files.output, regular_size))) {
+    return false;
+  }
   if (read.empty()) {
     const std::optional<std::uint64_t> image = length_of(files.input);
     return !image || *image == *sav;

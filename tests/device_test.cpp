@@ -482,34 +482,47 @@ TEST_F(DeviceTest, AnImageNamedTwiceThroughALayerIsNeverLostUncaptured) {
 TEST_F(DeviceTest, ALongerImageNamedThroughALoopDeviceAndALayerIsLeftAlone) {
   std::string why_not;
   if (!can_stack_devices(why_not)) GTEST_SKIP() << why_not;
-  const Bytes image = image_of(2880);
   int run_number = 0;
-  for (const Layer& layer : LAYERS) {
-    for (const bool loop_on_layer : {true, false}) {
-      SCOPED_TRACE(layer.name + (loop_on_layer ? ", the loop device on the layer's name"
-                                               : ", the loop device on the file"));
-      // A folder of its own each time, so that nothing of an earlier
-      // mount shows through this one.
-      const fs::path where = file("run" + std::to_string(++run_number));
-      fs::create_directories(where / "lower");
-      write_bytes(where / "lower/d.dsk", image);
-      Teardown teardown;
-      if (!layer.mount(where, teardown, why_not)) GTEST_SKIP() << why_not;
-      const std::optional<std::string> loop =
-          attach_loop(where / (loop_on_layer ? "merged/d.dsk" : "lower/d.dsk"), teardown,
-                      why_not, loop_on_layer);
-      if (!loop) GTEST_SKIP() << why_not;
+  // A 1.44 MB image, longer than what is read; and a 720 KB one, which a
+  // loop device holds just as long, where the records would not fit.
+  for (const std::uint32_t sectors : {2880U, 1440U}) {
+    const Bytes image = image_of(sectors);
+    for (const Layer& layer : LAYERS) {
+      for (const bool loop_on_layer : {true, false}) {
+        SCOPED_TRACE(std::to_string(sectors) + " sectors, " + layer.name +
+                     (loop_on_layer ? ", the loop device on the layer's name"
+                                    : ", the loop device on the file"));
+        // A folder of its own each time, so that nothing of an earlier
+        // mount shows through this one.
+        const fs::path where = file("run" + std::to_string(++run_number));
+        fs::create_directories(where / "lower");
+        write_bytes(where / "lower/d.dsk", image);
+        Teardown teardown;
+        if (!layer.mount(where, teardown, why_not)) GTEST_SKIP() << why_not;
+        const std::optional<std::string> loop =
+            attach_loop(where / (loop_on_layer ? "merged/d.dsk" : "lower/d.dsk"), teardown,
+                        why_not, loop_on_layer);
+        if (!loop) GTEST_SKIP() << why_not;
 
-      expect_run(run(img2log_path(), {*loop, "copy.sav"}), 0, "");
-      EXPECT_TRUE(get("copy.sav") == captured_sav(image, 1440))
-          << "the loop device does not reach the image";
+        expect_run(run(img2log_path(), {*loop, "copy.sav"}), 0, "");
+        EXPECT_TRUE(get("copy.sav") == captured_sav(image, 1440))
+            << "the loop device does not reach the image";
 
-      const std::string merged = (where / "merged/d.dsk").string();
-      const std::string lower = (where / "lower/d.dsk").string();
-      expect_run(run(img2log_path(), loop_on_layer ? std::vector{*loop, lower}
-                                                   : std::vector{merged, *loop}),
-                 1, "");
-      expect_unchanged(where / "lower/d.dsk", image);
+        const std::string merged = (where / "merged/d.dsk").string();
+        const std::string lower = (where / "lower/d.dsk").string();
+        // A regular file as long as the image becomes the sav file that
+        // holds all of it, as a 720 KB image named twice through a layer
+        // does; anything longer, and any device, is left alone.
+        const bool becomes_sav = sectors == 1440 && loop_on_layer;
+        expect_run(run(img2log_path(), loop_on_layer ? std::vector{*loop, lower}
+                                                     : std::vector{merged, *loop}),
+                   becomes_sav ? 0 : 1, "");
+        if (becomes_sav) {
+          EXPECT_TRUE(read_bytes(where / "lower/d.dsk") == captured_sav(image, 1440));
+        } else {
+          expect_unchanged(where / "lower/d.dsk", image);
+        }
+      }
     }
   }
 }
