@@ -781,7 +781,8 @@
     if (!dsk) return 'Choose the disk image too, to see what the sav file does to each of its files.';
     if (trouble.dsk !== null) return 'The image could not be read, so its files are not listed.';
     if (sav && trouble.sav !== null) {
-      return 'The sav file could not be read, so what it does to the disk\'s files is not known.';
+      return 'The page cannot use the sav file (see beside it), so what it does to the disk\'s files ' +
+        'is not known.';
     }
     if (!report) return 'Reading the files…';
     if (!report.filesystem) return sentence(report.note);
