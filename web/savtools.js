@@ -709,7 +709,9 @@
 
   const size = (n) => (n === null ? 'none' : plural(n, 'byte', 'bytes'));
 
-  function describeChange(file) {
+  // With no sav file chosen, every file is as the image holds it.
+  function describeChange(file, sav) {
+    if (!sav) return size(file.after);
     switch (file.change) {
       case 'added': return `added, ${size(file.after)}`;
       case 'deleted': return `deleted, was ${size(file.before)}`;
@@ -734,6 +736,7 @@
       const what = image.kind.what;
       return `${what.charAt(0).toUpperCase()}${what.slice(1)}, not a disk image:`;
     }
+    if (kind === 'not-a-disk' && image && image.likeSav) return 'A sav file, not a disk image:';
     return WARNING_TITLES[kind] || `Warning (${kind}):`;
   }
 
@@ -781,14 +784,14 @@
     if (!dsk) return 'Choose the disk image too, to see what the sav file does to each of its files.';
     if (trouble.dsk !== null) return 'The image could not be read, so its files are not listed.';
     if (sav && trouble.sav !== null) {
-      return 'The page cannot use the sav file (see beside it), so what it does to the disk\'s files ' +
+      return 'The page cannot use the sav file (see under its input), so what it does to the disk\'s files ' +
         'is not known.';
     }
     if (!report) return 'Reading the files…';
     if (!report.filesystem) return sentence(report.note);
     const lead = report.files.length === 0 ? 'The disk holds no file.'
-      : sav ? 'Changed files first. Select a file to light its sectors in the map; Save saves it as ' +
-              'it is on the merged disk.'
+      : sav ? 'Changed files first. Select a file to light its sectors in the map; "Save merged" ' +
+              'saves it as it is on the merged disk.'
         : 'The files of the image, as it is. Choose a sav file to see what it does to each.';
     const cut = sav && endsInsideRecord() && report.files.length > 0
       ? ' The sav file ends inside a record, so log2img would fail: no file of the merged disk is offered.' : '';
@@ -820,7 +823,7 @@
     const pick = item.firstChild;
     const shown = readablePath(file.path);
     pick.firstChild.textContent = shown;
-    pick.lastChild.textContent = describeChange(file);
+    pick.lastChild.textContent = describeChange(file, sav);
     const save = item.lastChild;
     if (file.change === 'deleted' || !saves) {
       save.remove();

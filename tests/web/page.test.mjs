@@ -796,7 +796,11 @@ describe(`every choice redraws what the inputs show, in ${browserName}`, { skip:
         assertState(state, row);
         if (row.savUnusable) assert.equal(state.summary, state.savNote, 'the summary tells of another sav file');
         if (pictures && row.picture) {
-          await page.screenshot({ path: join(pictures, `${browserName}-${row.picture}-${view}.png`), fullPage: true });
+          // The pointer off the map; a phone's page down to the map.
+          await page.mouse.move(0, 0);
+          const clip = view === 'phone' ? { x: 0, y: 0, width: 390, height: 1700 } : undefined;
+          await page.screenshot({ path: join(pictures, `${browserName}-${row.picture}-${view}.png`),
+                                  fullPage: !clip, clip });
         }
         await page.close();
         if (!row.picture) break;
@@ -877,7 +881,7 @@ describe(`words that say what is there, in ${browserName}`, { skip: !hasMtools &
     const page = await freshPage();
     await giveFiles(page, [{ name: 'game.sav', bytes: sav, input: 'input#dsk-file' }], 'pick');
     const warning = await page.$eval('#warnings li[data-warning="not-a-disk"]', (e) => e.textContent);
-    assert.match(warning, /reads as the records of a sav file/);
+    assert.match(warning, /^A sav file, not a disk image: .* It reads as the records of a sav file/);
     await page.click('#warnings li[data-warning="not-a-disk"] button');
     await page.waitForSelector('body[data-state="ready"]');
     const inputs = await page.evaluate(() => [document.querySelector('#sav-file').files[0]?.name,
@@ -957,6 +961,7 @@ describe(`files of the merged disk, in ${browserName}`, { skip: !hasMtools && 'n
     await catchDownloads(page);
     const rows = await page.$$eval('#files li', (items) => items.map((e) => e.querySelector('.path').textContent));
     assert.deepEqual([...rows].sort(), names.map((n) => n.shown).sort());
+    if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-names.png`) });
     for (const [i, name] of names.entries()) {
       const index = rows.indexOf(name.shown);
       const saved = await saveOf(page, `#files li[data-index="${index}"] .file-save`);
@@ -989,6 +994,13 @@ describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMt
       const page = await freshPage(pageUrl, viewport);
       await giveFiles(page, [{ name: 'many.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
       assert.equal(await page.evaluate(() => document.querySelectorAll('#files li').length), 5006);
+      if (pictures) {
+        await page.evaluate(async () => {
+          document.querySelector('#report-heading').scrollIntoView();
+          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        });
+        await page.screenshot({ path: join(pictures, `${browserName}-many-files-${view}.png`) });
+      }
       // Scrolled to first, as a person does: rows off screen are laid out
       // only when they come into view, and a click aimed before that
       // could land elsewhere.
@@ -1000,7 +1012,6 @@ describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMt
       assert.equal(await page.$eval('#map-lit', (e) => e.textContent), 'Lit: the 8 sectors of R6.TXT.', view);
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
-      if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-many-files-${view}.png`) });
       await page.close();
     }
   });
