@@ -379,7 +379,8 @@
     }
   }
 
-  const failureWords = (error) => (error instanceof ReadFailure ? error.message : `${error.message}`);
+  const failureWords = (error) => (error instanceof ReadFailure ? error.message
+    : `the page failed (${error.message})`);
 
   const readFailure = (error) => fail('', `${sentence(failureWords(error))} Nothing is offered to save.`);
 
@@ -700,9 +701,10 @@
       return;
     }
     const json = memoryBytes(wasm.savtools_report_json(), wasm.savtools_report_json_length());
-    report = JSON.parse(new TextDecoder().decode(json));
+    const made = JSON.parse(new TextDecoder().decode(json));
     const flags = wasm.savtools_report_image_flags();
     const head = await still(fresh, readBytes(dsk, 16));
+    report = made;
     image = { blank: (flags & 1) !== 0, likeSav: (flags & 2) !== 0, kind: kindOf(head) };
     drawReport();
   }
