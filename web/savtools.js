@@ -801,8 +801,10 @@
   }
 
   // The list is drawn in one go, from a template row per file; one
-  // listener serves every row.
+  // listener serves every row.  A long one is laid out only where it is
+  // on screen: a short one is drawn whole, for a picture or a print.
   let listed = [];
+  const LONG_LIST = 200;
 
   function drawFiles() {
     lightSectors(null);
@@ -812,6 +814,7 @@
     const sav = ui.savFile.files[0];
     const saves = !(sav && endsInsideRecord());
     listed.forEach((file, index) => rows.append(fileItem(file, index, sav, saves)));
+    ui.files.classList.toggle('long', listed.length > LONG_LIST);
     ui.files.replaceChildren(rows);
   }
 
