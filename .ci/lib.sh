@@ -102,6 +102,6 @@ check_installed_programs() {
   status=0
   err=$($runner /usr/bin/savinfo 2>&1 >/dev/null) || status=$?
   [ "$status" -eq 2 ] || die "the installed savinfo without operands exited with $status"
-  grep -qx 'Usage:savinfo msxPlayer_sav_file dsk_file' <<<"$err" ||
+  grep -qx 'Usage: savinfo msxPlayer_sav_file dsk_file' <<<"$err" ||
     die "the installed savinfo shows no usage: $err"
 }

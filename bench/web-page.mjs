@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The web page's figures, in headless Chromium: the time from choosing
 // the files to the download link, the page's cold load, the module's
-// size, and the peak memory of the largest case.  A measurement, not a
+// size, the peak memory of the largest case and what the module keeps
+// after it, and how long a list of 5,006 files holds the main thread.  A measurement, not a
 // test: it prints the table and exits 0 unless something fails.
 //
 // Usage: bench/web-page.mjs [--page-dir DIR] [--runs N] [--big-runs N]
@@ -11,7 +12,7 @@
 // Needs tests/web/node_modules (npm ci --prefix tests/web), Debian's
 // chromium, and mtools for the FAT12 session (bench/fat-session).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -66,6 +67,19 @@ async function timeConversion(spec) {
     return new Uint8Array(input.zeros);
   };
   const files = spec.files.map((f) => ({ ...f, file: new File([make(f)], f.name) }));
+  // The longest animation frame from the choice on (its script, style,
+  // layout and paint, where a long task would leave the drawing out): how
+  // long the page did not answer.
+  const tasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) tasks.push(entry.duration);
+  }).observe({ type: 'long-animation-frame' });
+  const longest = async () => {
+    // The frames that draw what the run left are over, and reported.
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    await new Promise((done) => setTimeout(done, 300));
+    return Math.max(0, ...tasks);
+  };
   // Watches only the elements that tell the outcome: a watch over the
   // whole page would itself cost time for every cell of the map drawn.
   const until = (elements, test) => new Promise((done) => {
@@ -89,7 +103,8 @@ async function timeConversion(spec) {
   }
   if (!spec.button) {
     await until([document.body, fileList], reportDrawn);
-    return performance.now() - start;
+    const elapsed = performance.now() - start;
+    return { elapsed, longest: await longest() };
   }
   const button = document.querySelector(spec.button);
   await until([button], () => !button.disabled);
@@ -97,7 +112,8 @@ async function timeConversion(spec) {
   await until([link, message], () => link.hasAttribute('href') || message.textContent);
   const elapsed = performance.now() - start;
   if (!link.hasAttribute('href')) throw new Error(document.querySelector('#outcome').textContent);
-  return elapsed;
+  await until([document.body], () => document.body.dataset.state === 'ready');
+  return { elapsed, longest: await longest() };
 }
 
 // The change report in the page's module, timed around the module's own
@@ -181,24 +197,64 @@ async function coldLoad() {
   }
 }
 
+// Each instance of the module that the page makes, with its memory: the
+// page makes a fresh one when a run has grown the memory.  Runs in the
+// page, before its own scripts.
+function watchModules() {
+  const Instance = WebAssembly.Instance;
+  window.moduleMemories = [];
+  WebAssembly.Instance = function (module, imports) {
+    const instance = new Instance(module, imports);
+    window.moduleMemories.push(instance.exports.memory);
+    return instance;
+  };
+  WebAssembly.Instance.prototype = Instance.prototype;
+}
+
 // Times SPEC in a fresh page each run; with PEAK, in a fresh browser each
-// run, whose renderer's peak memory is kept too.
+// run, whose renderer's peak memory is kept too, and the memory of the
+// module the page holds once the run is over.
 async function timeCase(spec, count, peak) {
   const times = [];
+  const longest = [];
   const peaks = [];
+  const kept = [];
   let browser = null;
   for (let i = 0; i < count; ++i) {
     if (!browser || peak) browser = await launch('chromium');
     const page = await browser.newPage();
+    await page.evaluateOnNewDocument(watchModules);
     await page.goto(pageUrl);
     await page.waitForSelector('body[data-state="ready"]');
-    times.push(await page.evaluate(timeConversion, spec));
-    if (peak) peaks.push(rendererPeakKiB(browser.process().pid));
+    const run = await page.evaluate(timeConversion, spec);
+    times.push(run.elapsed);
+    longest.push(run.longest);
+    if (peak) {
+      peaks.push(rendererPeakKiB(browser.process().pid));
+      kept.push(await page.evaluate(() => window.moduleMemories.map((m) => m.buffer.byteLength)));
+    }
     await page.close();
     if (peak) { await browser.close(); browser = null; }
   }
   if (browser) await browser.close();
-  return { times, peaks };
+  return { times, longest, peaks, kept };
+}
+
+// A 720 KB FAT12 disk with 5,000 empty files in 50 folders and 6 with
+// bytes in the root folder: 5,006 rows in the page's list.
+function manyFiles(dir) {
+  const tree = join(dir, 'many');
+  for (let d = 0; d < 50; ++d) {
+    const folder = join(tree, `D${String(d).padStart(2, '0')}`);
+    mkdirSync(folder, { recursive: true });
+    for (let f = 0; f < 100; ++f) writeFileSync(join(folder, `F${String(f).padStart(3, '0')}.TXT`), '');
+  }
+  for (let r = 1; r <= 6; ++r) writeFileSync(join(tree, `R${r}.TXT`), `${r}\n`.repeat(300 * r));
+  const image = join(dir, 'many.dsk');
+  const quiet = { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, MTOOLS_SKIP_CHECK: '1' } };
+  execFileSync('mformat', ['-C', '-f', '720', '-i', image, '::'], quiet);
+  execFileSync('mcopy', ['-s', '-i', image, ...readdirSync(tree), '::'], { ...quiet, cwd: tree });
+  return readFileSync(image);
 }
 
 // ---- the cases ----
@@ -210,6 +266,7 @@ try {
   const session = readFileSync(join(work, 'session.sav'));
   const start = readFileSync(join(work, 'start.dsk'));
   const BIG = 200000;
+  const many = manyFiles(work);
 
   const cases = [
     { name: 'log2img, 720 KB whole-disk sav (1,440 records)', count: runs, spec: {
@@ -224,6 +281,9 @@ try {
       button: null, files: [
         { input: 'input#sav-file', name: 'session.sav', base64: session.toString('base64') },
         { input: 'input#dsk-file', name: 'start.dsk', base64: start.toString('base64') }] } },
+    { name: 'file report, 5,006 files in 50 folders, image alone', count: runs, list: true, spec: {
+      button: null, files: [
+        { input: 'input#dsk-file', name: 'many.dsk', base64: many.toString('base64') }] } },
     { name: 'img2log, 720 KB image', count: runs, spec: {
       button: 'button#capture', files: [
         { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
@@ -236,6 +296,8 @@ try {
 
   const rows = [];
   let peakRow = null;
+  let keptRow = null;
+  let listRow = null;
   {
     log(`timing: the change report in the module, ${runs * 10} runs of each case`);
     const browser = await launch('chromium');
@@ -264,9 +326,14 @@ try {
   }
   for (const c of cases) {
     log(`timing: ${c.name}, ${c.count} runs`);
-    const { times, peaks } = await timeCase(c.spec, c.count, c.peak);
+    const { times, longest, peaks, kept } = await timeCase(c.spec, c.count, c.peak);
     rows.push([c.name, median(times), Math.min(...times), Math.max(...times), c.count]);
-    if (c.peak) peakRow = [c.name, Math.max(...peaks)];
+    if (c.peak) {
+      peakRow = [c.name, Math.max(...peaks)];
+      // The module's memory during the run (its largest instance) and after it (the last).
+      keptRow = [c.name, Math.max(...kept.flat()), Math.max(...kept.map((sizes) => sizes.at(-1)))];
+    }
+    if (c.list) listRow = [c.name, median(longest), Math.min(...longest), Math.max(...longest), c.count];
   }
   log(`cold loads: ${runs}`);
   const loads = [];
@@ -282,7 +349,7 @@ try {
   out.push('| case | median | min | max | runs | target |');
   out.push('| --- | ---: | ---: | ---: | ---: | --- |');
   for (const [name, med, min, max, count] of rows) {
-    const targeted = ['log2img, 720 KB', 'report', 'file report'].some((p) => name.startsWith(p));
+    const targeted = ['log2img, 720 KB', 'report', 'file report, FAT12'].some((p) => name.startsWith(p));
     const target = targeted ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
     out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
   }
@@ -296,8 +363,19 @@ try {
   out.push(`| savtools.wasm (the module) | ${wasm.length} | ${gzipSync(wasm, { level: 9 }).length} |`);
   out.push(`| savtools.html (single-file page) | ${html.length} | ${gzipSync(html, { level: 9 }).length} |`);
   out.push('');
+  out.push('| main thread held at once (longest animation frame, from the choice to the list painted) | median | min | max | runs |');
+  out.push('| --- | ---: | ---: | ---: | ---: |');
+  out.push(`| ${listRow[0]} | ${ms(listRow[1])} | ${ms(listRow[2])} | ${ms(listRow[3])} | ${listRow[4]} |`);
+  out.push('');
   out.push(`Peak resident memory of the page's renderer process, ${peakRow[0]}: ` +
            `${peakRow[1]} KiB (${(peakRow[1] / 1024).toFixed(0)} MiB).`);
+  const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
+  if (Number.isFinite(keptRow[1]) && Number.isFinite(keptRow[2])) {
+    out.push(`The module's memory, ${keptRow[0]}: ${mib(keptRow[1])} MiB during the run, ` +
+             `${mib(keptRow[2])} MiB kept once it is over.`);
+  } else {
+    out.push('The module\'s memory: not seen (the page made no instance through WebAssembly.Instance).');
+  }
   process.stdout.write(`${out.join('\n')}\n`);
 } finally {
   rmSync(work, { recursive: true, force: true });

@@ -6,7 +6,8 @@
 # a line "> MORE" right after it continues the command, and every other
 # line is what the command prints (standard output and standard error
 # together).  Every command must end with status 0; a failing program shows
-# its status with "; echo $?".
+# its status with "; echo $?".  An example with no command is not one that
+# runs, and fails.
 #
 # Each example runs in a fresh folder, each command in a fresh sh, with the
 # programs under test first on PATH and these files to hand:
@@ -154,12 +155,14 @@ run_document() {
         : > "$work/command"
         : > "$work/expected"
         failed=no
+        commands=0
         examples=$((examples + 1)) ;;
       'L $ '* | 'L $')
         [ $failed = yes ] || check_command
         shown=${line#L \$}
         shown=${shown# }
         printf '%s\n' "$shown" > "$work/command"
+        commands=$((commands + 1))
         : > "$work/expected" ;;
       'L > '*)
         if [ -s "$work/command" ] && [ ! -s "$work/expected" ]; then
@@ -173,6 +176,10 @@ ${line#L > }"
         printf '%s\n' "${line#L }" >> "$work/expected" ;;
       E)
         [ $failed = yes ] || check_command
+        if [ $commands -eq 0 ]; then
+          echo "FAILED: $where: no command: write it as a transcript, each command after \"\$ \""
+          failed=yes
+        fi
         [ $failed = no ] || failures=$((failures + 1)) ;;
     esac
   done < "$work/examples"

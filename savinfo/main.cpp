@@ -4,7 +4,7 @@
 namespace {
 constexpr savtools::ProgramTexts TEXTS{
     "savinfo Version 1.00",
-    "Usage:savinfo msxPlayer_sav_file dsk_file"};
+    "Usage: savinfo msxPlayer_sav_file dsk_file"};
 }  // namespace
 
 // On Windows the wide entry point: the operands as Windows keeps them.

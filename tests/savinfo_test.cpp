@@ -37,7 +37,7 @@ const std::string SWAPPED =
 const std::string NOT_A_SAV =
     "warning: not-a-sav: most sector numbers in the sav file lie past the end of the disk, so "
     "it is not a sav file of this disk\n";
-const std::string USAGE = "savinfo Version 1.00\n\nUsage:savinfo msxPlayer_sav_file dsk_file\n";
+const std::string USAGE = "savinfo Version 1.00\n\nUsage: savinfo msxPlayer_sav_file dsk_file\n";
 
 std::string not_a_disk(std::size_t size) {
   // Thousands marked, as the report writes numbers.
@@ -282,6 +282,23 @@ TEST_F(SavinfoTest, TroubleIsStatus2) {
   }
   EXPECT_FALSE(fs::exists(file("missing.dsk")));
   EXPECT_FALSE(fs::exists(file("missing.sav")));
+}
+
+// Asked for alone, the usage is the answer: standard output, status 0.
+// Beside another operand, "--help" is a file name like any other.
+TEST_F(SavinfoTest, HelpAloneShowsTheUsageOnStandardOutput) {
+  const ProgramResult help = run(savinfo_path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, USAGE);
+  EXPECT_EQ(help.err, "");
+  put("a.dsk", "");
+  expect_run(run(savinfo_path(), {"--help", "a.dsk"}), 2, "Cannot read the sav file.\n");
+  if (full_device_missing() || windows_programs()) {
+    GTEST_SKIP() << "standard output on " << FULL_DEVICE << " is Linux only";
+  }
+  std::vector<std::string> command{"/bin/sh", "-c", "exec \"$@\" --help > " + FULL_DEVICE, "sh"};
+  for (const std::string& word : program_command(savinfo_path())) command.push_back(word);
+  expect_run(run_command(command), 2, WRITE_ERROR_LINE);
 }
 
 }  // namespace

@@ -151,6 +151,28 @@ int make_report(double image_size) {
   return savtools::report_json(report, report_text) ? 1 : 0;
 }
 
+// What the last report found of the image itself: bit 0, it is blank
+// (empty, or every byte zero); bit 1, it reads as a sav file's records.
+// The page words its warnings by them.
+SAVTOOLS_EXPORT(savtools_report_image_flags)
+std::uint32_t report_image_flags() {
+  return (report.image_blank ? 1U : 0U) | (report.image_like_sav ? 2U : 0U);
+}
+
+// Sector SECTOR of the merged disk as the last report holds it: the sav
+// file's last record for it, else the image's bytes (zeros past its end),
+// as log2img would leave it.  Null past the largest floppy, which is all
+// the report keeps.  The page cuts a file of the merged disk from these,
+// whatever the length of the image.
+SAVTOOLS_EXPORT(savtools_merged_sector)
+const std::byte* merged_sector(std::uint32_t sector) {
+  if (report.before == nullptr || report.after == nullptr || sector >= savtools::MAX_DISK_SECTORS) {
+    return nullptr;
+  }
+  const std::byte* image = report.records_for[sector] != 0 ? report.after : report.before;
+  return image + std::size_t{sector} * savtools::SECTOR_SIZE;
+}
+
 // The last report as UTF-8 JSON (all ASCII), of the shape
 // {"filesystem", "note"?, "files": [{"path", "change", "before", "after",
 // "sectors"}], "areas": {"boot", "fats", "directories", "unowned"},

@@ -15,6 +15,10 @@
   // of a Blob of about 600 MB and more (400 MB saves), and the module's
   // memory is 32-bit; a larger result is left to the programs.
   const LARGEST_RESULT = 400 * 2 ** 20;
+  // The largest sav file the page reads.  Chromium reads no file of about
+  // 2 GB and more at once, Firefox none past 4 GiB whole, and the module
+  // could not hold one anyway; a sav file from a session is a few MB.
+  const LARGEST_SAV = 2 ** 30;
   // The first bytes of an image (every floppy whole) are read as soon as
   // it is chosen, for the file report; the rest when needed.
   const READ_AHEAD = 16 * 2 ** 20;
@@ -22,22 +26,37 @@
   const ui = {};
   for (const id of ['sav-file', 'dsk-file', 'apply', 'capture', 'message', 'explanation',
                     'result', 'summary', 'sector-map', 'sector-detail', 'sav-note', 'dsk-note', 'files',
-                    'files-note', 'warnings', 'map-lit', 'conversion-outcome']) {
+                    'files-box', 'files-note', 'warnings', 'notes', 'map-lit', 'conversion-outcome',
+                    'apply-note', 'file-row']) {
     ui[id.replace(/-(.)/g, (_, c) => c.toUpperCase())] = document.getElementById(id);
   }
+  const INITIAL_SUMMARY = ui.summary.textContent;
 
+  let compiled = null;  // the module, compiled once; an instance per run
   let wasm = null;
   let layout = null;  // the module's sizes: sector, record, header, capture
   // How a conversion ended: the module's values of its Outcome.
   const OUTCOME = { done: 0, notOpened: 1, refused: 2, readFailed: 3, writeFailed: 4 };
   let survey = null;  // of the chosen sav file, which it names as .file
   let report = null;  // what the sav file does to the image's files
+  let image = null;   // what the report found of the image: blank, likeSav, kind
+  // Why the page cannot use the file an input shows, in words (null: it can).
+  const trouble = { sav: null, dsk: null };
+  // The file each input showed when it was last taken in: Chromium swaps
+  // in a new File for the same file chosen again, and fires `cancel`.
+  const taken = { sav: null, dsk: null };
   // The sav file whose bytes the module holds (NO_SAV: an empty one), so
   // that applying it reads it no second time; capturing replaces it.
   const NO_SAV = {};
   let moduleSav = null;
-  // The pair whose merged image the module's image file holds.
+  // The pair whose merged image the module's image file holds, and the
+  // pair whose report the module holds (the page cuts files from it).
   let merged = null;
+  let moduleReport = null;
+  // A conversion ran: if it grew the module's memory past KEPT_MEMORY, a
+  // fresh instance gives that back once nothing is under way.
+  let releaseWanted = false;
+  const KEPT_MEMORY = 64 * 2 ** 20;
   let imageRead = null;  // { file, bytes: a promise of its first READ_AHEAD bytes }
   let pending = 0;  // file reads and conversions under way
   let resultUrl = null;
@@ -56,6 +75,11 @@
   const number = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
   const setState = (state) => { document.body.dataset.state = state; };
+  const chosen = () => ({ sav: ui.savFile.files[0] || null, dsk: ui.dskFile.files[0] || null });
+  const samePair = (pair) => {
+    const now = chosen();
+    return pair !== null && pair.sav === now.sav && pair.dsk === now.dsk;
+  };
 
   // ---- the module ----
 
@@ -76,10 +100,21 @@
     return response.arrayBuffer();
   }
 
-  async function loadModule() {
-    const { instance } = await WebAssembly.instantiate(await moduleBytes(), {});
-    wasm = instance.exports;
+  // A fresh instance, with a fresh memory: the old one, however large a
+  // run made it, goes with the old instance.  What the module held is
+  // read again when it is next needed.
+  function freshInstance() {
+    wasm = new WebAssembly.Instance(compiled, {}).exports;
     wasm._initialize();
+    moduleSav = null;
+    merged = null;
+    moduleReport = null;
+    releaseWanted = false;
+  }
+
+  async function loadModule() {
+    compiled = await WebAssembly.compile(await moduleBytes());
+    freshInstance();
     layout = {
       sector: wasm.savtools_sector_size(),
       record: wasm.savtools_record_size(),
@@ -100,21 +135,42 @@
     if (imageRead) imageRead.bytes.catch(() => {});
   }
 
-  // A browser may hand over fewer bytes than a file holds while it
-  // reports the right size (Firefox, past 4 GiB): that is a failure.
-  function checkRead(file, expected, got) {
-    if (got === expected) return;
-    throw new Error(`the browser gave ${plural(got, 'byte', 'bytes')} of ${file.name}, where ` +
-      `${plural(expected, 'byte was', 'bytes were')} to be read`);
+  // A file the browser would not read, or read only in part, in words
+  // (the browser's own text tells of "permission problems" whatever
+  // happened).
+  class ReadFailure extends Error {
+    constructor(file, words) {
+      super(words);
+      this.file = file;
+    }
   }
 
-  // The first LENGTH bytes of FILE (all of it when shorter).
+  function whyUnreadable(file, error) {
+    if (error && error.name === 'NotFoundError') {
+      return `${file.name} is no longer where it was chosen from: it was moved, renamed or ` +
+        'deleted since. Choose it again';
+    }
+    return `the browser could not read ${file.name}: it may have been changed, moved or deleted ` +
+      'since it was chosen. Choose it again';
+  }
+
+  // The first LENGTH bytes of FILE (all of it when shorter).  A browser
+  // may hand over fewer bytes than a file holds while it reports the
+  // right size (Firefox, past 4 GiB): that is a failure.
   async function readBytes(file, length) {
     const expected = Math.min(length, file.size);
     const ahead = imageRead && imageRead.file === file && expected <= READ_AHEAD;
-    const buffer = await (ahead ? imageRead.bytes : file.slice(0, length).arrayBuffer());
+    let buffer;
+    try {
+      buffer = await (ahead ? imageRead.bytes : file.slice(0, length).arrayBuffer());
+    } catch (error) {
+      throw new ReadFailure(file, whyUnreadable(file, error));
+    }
     const bytes = new Uint8Array(buffer, 0, Math.min(expected, buffer.byteLength));
-    checkRead(file, expected, bytes.length);
+    if (bytes.length !== expected) {
+      throw new ReadFailure(file, `the browser gave ${plural(bytes.length, 'byte', 'bytes')} of ${file.name}, ` +
+        `where ${plural(expected, 'byte was', 'bytes were')} to be read`);
+    }
     return bytes;
   }
 
@@ -132,7 +188,10 @@
   // Puts BYTES into the module's file WHICH, with room to grow to
   // CAPACITY.  False when the memory cannot be had.
   function putBytes(which, bytes, capacity) {
-    if (which === DSK) merged = null;
+    if (which === DSK) {
+      merged = null;
+      moduleReport = null;
+    }
     if (which === SAV) moduleSav = null;
     const at = wasm.savtools_create_file(which, bytes.length, Math.max(bytes.length, capacity));
     if (at === 0) return false;
@@ -155,6 +214,10 @@
     const length = wasm.savtools_message_length();
     return new TextDecoder().decode(memoryBytes(wasm.savtools_message(), length));
   }
+
+  // The image's length once the chosen sav file is applied: the survey's
+  // end of its largest sector, when that lies past the image's end.
+  const sizeAfter = (imageSize) => (survey ? Math.max(imageSize, survey.end) : imageSize);
 
   // ---- outcome and result ----
 
@@ -193,9 +256,32 @@
   const NO_MEMORY = 'The result did not fit in the memory this browser gives the page; ' +
     'nothing is offered to save.';
 
+  const warned = (kind) => Boolean(report && report.warnings.some((w) => w.kind === kind));
+  const endsInsideRecord = () => Boolean(survey && survey.trailing >= layout.header);
+
+  function cutShort() {
+    return `The sav file ends inside a record: its last ${plural(survey.trailing, 'byte is', 'bytes are')} ` +
+      `not a whole ${layout.record}-byte record, so log2img stops there with "Read error."`;
+  }
+
+  // What is wrong with the pair where the report or the survey already
+  // knows it: then log2img would do the same harm, so it is not advised.
+  function knownWrong() {
+    if (warned('swapped')) {
+      return 'The two files look swapped (see the warning above): use "Swap the two files". ' +
+        'Run as they are, log2img would write the records it finds in the image into the sav file.';
+    }
+    if (warned('not-a-sav')) {
+      return 'The file chosen as the sav file is not a sav file of this disk (see the warning ' +
+        'above): choose the sav file that msxPlayer saved for this disk.';
+    }
+    if (endsInsideRecord()) return `${cutShort()}: it may have been cut short. Check the sav file first.`;
+    return null;
+  }
+
   function tooLarge(what) {
-    fail('', `${what} That is more than a browser can save from this page. ` +
-      'Use the log2img program instead: on disk it writes such an image as a sparse file.');
+    fail('', `${what} That is more than a browser can save from this page. ` + (knownWrong() ??
+      'Use the log2img program instead: on disk it writes such an image as a sparse file.'));
   }
 
   // "game.dsk" gives "game (merged).dsk": never the original's own name.
@@ -206,15 +292,14 @@
   // log2img on the chosen pair, in the module, unless its image file holds
   // the result already.  True when it does; otherwise the page has said why.
   async function merge(fresh) {
-    const sav = ui.savFile.files[0];
-    const dsk = ui.dskFile.files[0];
+    const { sav, dsk } = chosen();
     const surveyed = survey;
     if (merged && merged.sav === sav && merged.dsk === dsk) return true;
     if (dsk.size > LARGEST_RESULT) {
       tooLarge(`The image itself is ${plural(dsk.size, 'byte', 'bytes')} long.`);
       return false;
     }
-    const needed = sav ? wasm.savtools_image_size_after(dsk.size) : dsk.size;
+    const needed = sav ? sizeAfter(dsk.size) : dsk.size;
     if (needed > LARGEST_RESULT) {
       tooLarge(`Its record for sector ${number(surveyed.largest)} would make the image ` +
         `${plural(needed, 'byte', 'bytes')} long.`);
@@ -242,8 +327,7 @@
 
   async function apply(fresh) {
     if (!await merge(fresh)) return;
-    const dsk = ui.dskFile.files[0];
-    const name = mergedName(dsk.name);
+    const name = mergedName(chosen().dsk.name);
     offer(DSK, name, `${name} is the new image, with the sav file applied.`);
   }
 
@@ -254,6 +338,7 @@
     wasm.savtools_remove_files();
     moduleSav = null;
     merged = null;
+    moduleReport = null;
     const bytes = await still(fresh, readBytes(dsk, layout.captureRead));
     if (!putBytes(DSK, bytes, 0)) {
       fail('', NO_MEMORY);
@@ -285,27 +370,40 @@
       if (fresh() && !(error instanceof Superseded)) failure(error);
     } finally {
       --pending;
+      if (pending === 0 && releaseWanted) {
+        releaseWanted = false;
+        if (wasm.memory.buffer.byteLength > KEPT_MEMORY) freshInstance();
+      }
       updateButtons();
       if (pending === 0) setState('ready');
     }
   }
 
-  const readFailure = (error) =>
-    fail('', `The browser could not read a file (${error.message}); nothing is offered to save.`);
+  const failureWords = (error) => (error instanceof ReadFailure ? error.message
+    : `the page failed (${error.message})`);
 
-  // A conversion ends with its outcome and its Save in view, on a phone too.
+  const readFailure = (error) => fail('', `${sentence(failureWords(error))} Nothing is offered to save.`);
+
+  // A conversion ends with its outcome and its Save in view, on a phone
+  // too, and gives back the memory it took.
   async function run(conversion) {
     const fresh = stamp('choice');
-    await busyWith(fresh, () => conversion(fresh), readFailure);
+    await busyWith(fresh, async () => {
+      releaseWanted = true;
+      await conversion(fresh);
+    }, readFailure);
     if (fresh()) ui.conversionOutcome.scrollIntoView({ block: 'nearest' });
   }
 
   function updateButtons() {
-    const sav = ui.savFile.files[0];
-    const dsk = ui.dskFile.files.length > 0;
-    ui.apply.disabled = !wasm || pending > 0 || !dsk || !survey || survey.file !== sav;
-    ui.capture.disabled = !wasm || pending > 0 || !dsk;
-    for (const button of ui.files.querySelectorAll('button.file-save')) button.disabled = pending > 0;
+    const { sav, dsk } = chosen();
+    const swapped = warned('swapped');
+    ui.apply.disabled = !wasm || pending > 0 || !dsk || trouble.dsk !== null || !survey ||
+      survey.file !== sav || swapped;
+    ui.capture.disabled = !wasm || pending > 0 || !dsk || trouble.dsk !== null;
+    ui.applyNote.textContent = swapped && pending === 0
+      ? 'Apply is off while the two files look swapped: swap them with the button above.' : '';
+    ui.filesBox.disabled = pending > 0;
   }
 
   // ---- the sector map ----
@@ -425,18 +523,47 @@
     ui.sectorDetail.textContent = '';
   }
 
-  function summarize() {
-    const s = survey;
+  // Records past the map: where the image is known, what log2img does to
+  // its length; a disk longer than 720 KB keeps its own.
+  function pastMap(s) {
+    const records = `${plural(s.pastDisk, 'record falls', 'records fall')} past sector 1439, ` +
+      `outside the map, which shows the first 720 KB of a disk; the largest sector is ${number(s.largest)}`;
+    const dsk = ui.dskFile.files[0];
+    if (!dsk || trouble.dsk !== null) {
+      return `${records}, so log2img makes a shorter image ${plural(s.end, 'byte', 'bytes')} long, ` +
+        'and leaves a longer one as long as it is.';
+    }
+    if (s.end > dsk.size) {
+      return `${records}, so log2img makes the image ${plural(s.end, 'byte', 'bytes')} long ` +
+        `(it is ${plural(dsk.size, 'byte', 'bytes')} now).`;
+    }
+    return `${records}, within the image, which keeps its length of ${plural(dsk.size, 'byte', 'bytes')}.`;
+  }
+
+  // The summary under the map and the line under the sav file's input,
+  // from what the page knows of the sav file the input shows.
+  function drawSummary() {
+    const sav = ui.savFile.files[0];
+    if (!sav) {
+      ui.summary.textContent = INITIAL_SUMMARY;
+      ui.savNote.textContent = '';
+      return;
+    }
+    if (trouble.sav !== null) {
+      ui.summary.textContent = trouble.sav;
+      ui.savNote.textContent = trouble.sav;
+      return;
+    }
+    const s = survey && survey.file === sav ? survey : null;
+    if (!s) {
+      ui.summary.textContent = `Reading ${sav.name}…`;
+      ui.savNote.textContent = '';
+      return;
+    }
     const headline = `${plural(s.records, 'record writes', 'records write')} ` +
       `${plural(s.distinct, 'distinct sector', 'distinct sectors')}.`;
     const parts = [headline];
-    if (s.pastDisk > 0) {
-      parts.push(`${plural(s.pastDisk, 'record falls', 'records fall')} past sector 1439, ` +
-        `outside the map; the largest sector is ${number(s.largest)}, so log2img makes the ` +
-        `image at least ${plural(wasm.savtools_image_size_after(0), 'byte', 'bytes')} long.`);
-    } else {
-      parts.push('None falls past sector 1439.');
-    }
+    parts.push(s.pastDisk > 0 ? pastMap(s) : 'None falls past sector 1439.');
     if (s.trailing >= layout.header) {
       parts.push(`The file ends inside a record (${plural(s.trailing, 'byte', 'bytes')} over): ` +
         'log2img would apply the records before it and then fail with "Read error.".');
@@ -456,44 +583,137 @@
       counts: Array.from(words.subarray(0, SECTORS)),
       records: words[SECTORS], distinct: words[SECTORS + 1], pastDisk: words[SECTORS + 2],
       largest: words[SECTORS + 3], trailing: words[SECTORS + 4],
+      end: wasm.savtools_image_size_after(0),
     };
   }
 
+  // ---- names, as a person reads them ----
+
+  // The report escapes every byte of a name outside printable ASCII, and
+  // \ / < > " &, as \xNN; / between names joins folders.  Decoded to its
+  // bytes, a name is shown with a visible ␣ for a space that would not be
+  // seen (a name of spaces, or one at a name's edge), the half-width
+  // katakana of Japanese MSX disks (0xA1 to 0xDF, as in JIS X 0201) as
+  // such, and any other byte outside ASCII as its \xNN.
+  const VISIBLE_SPACE = '\u2423';
+
+  function nameBytes(escaped) {
+    const bytes = [];
+    for (let i = 0; i < escaped.length; ++i) {
+      const hex = escaped.charAt(i) === '\\' && /^x[0-9A-Fa-f]{2}$/.test(escaped.slice(i + 1, i + 4));
+      bytes.push(hex ? parseInt(escaped.slice(i + 2, i + 4), 16) : escaped.charCodeAt(i));
+      if (hex) i += 3;
+    }
+    return bytes;
+  }
+
+  function readableName(escaped) {
+    const bytes = nameBytes(escaped);
+    const seen = (i) => i >= 0 && i < bytes.length && bytes[i] !== 0x20 && bytes[i] !== 0x2E;
+    let text = '';
+    bytes.forEach((b, i) => {
+      if (b === 0x20) text += seen(i - 1) && seen(i + 1) ? ' ' : VISIBLE_SPACE;
+      else if (b > 0x20 && b < 0x7F) text += String.fromCharCode(b);
+      else if (b >= 0xA1 && b <= 0xDF) text += String.fromCharCode(0xFF61 + b - 0xA1);
+      else text += `\\x${b.toString(16).toUpperCase().padStart(2, '0')}`;
+    });
+    return text;
+  }
+
+  const readablePath = (path) => path.split('/').map(readableName).join('/');
+
+  // A report's sentence with the names in it decoded the same way.
+  const readableText = (text) => text.replace(/\\x([0-9A-Fa-f]{2})/g, (escape) => readableName(escape));
+
+  // The name a file is saved under: its last part, as shown, with the
+  // characters that file systems refuse (Windows' \ / : * ? " < > |) as _.
+  const savedName = (path) => readableName(path.split('/').pop()).replace(/[\\/:*?"<>|]/g, '_');
+
   // ---- what the sav file does to the disk's files ----
 
+  // Each kind of warning the report may give has a title; one it does
+  // not know here gets a plain one.
   const WARNING_TITLES = {
     'blank-image': 'Blank image:',
     'other-disk': 'Another disk:',
     swapped: 'Swapped files:',
     'not-a-sav': 'Not a sav file:',
     'not-a-disk': 'Not a disk image:',
+    'cut-record': 'A record cut short:',
+    'grows-image': 'The image would grow:',
   };
 
-  // The report's sentences are written for a line of savinfo's.
+  // Files people take for disk images, told by their first bytes.
+  const KINDS = [
+    [[0x50, 0x4B, 0x03, 0x04], 'a ZIP archive', 'Unpack the disk image from it, and choose that.'],
+    [[0x50, 0x4B, 0x05, 0x06], 'an empty ZIP archive', 'Choose the disk image itself.'],
+    [[0x1F, 0x8B], 'a gzip-compressed file', 'Unpack it (gunzip), and choose the disk image it holds.'],
+    [[0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C], 'a 7-Zip archive', 'Unpack the disk image from it, and choose that.'],
+    [[0x52, 0x61, 0x72, 0x21, 0x1A, 0x07], 'a RAR archive', 'Unpack the disk image from it, and choose that.'],
+    [[0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00], 'an xz-compressed file', 'Unpack it, and choose the disk image it holds.'],
+    [[0x42, 0x5A, 0x68], 'a bzip2-compressed file', 'Unpack it, and choose the disk image it holds.'],
+    [[0x89, 0x50, 0x4E, 0x47], 'a PNG picture', 'Choose the disk image itself.'],
+    [[0xFF, 0xD8, 0xFF], 'a JPEG picture', 'Choose the disk image itself.'],
+    [[0x47, 0x49, 0x46, 0x38], 'a GIF picture', 'Choose the disk image itself.'],
+    [[0x25, 0x50, 0x44, 0x46], 'a PDF document', 'Choose the disk image itself.'],
+  ];
+
+  function kindOf(head) {
+    // An LHA archive (-lh0- to -lh7-, as MSX software came) names its
+    // method at byte 2.
+    if (head.length >= 7 && String.fromCharCode(...head.subarray(2, 5)) === '-lh' && head[6] === 0x2D) {
+      return { what: 'an LHA archive', advice: 'Unpack the disk image from it, and choose that.' };
+    }
+    for (const [magic, what, advice] of KINDS) {
+      if (magic.every((b, i) => head[i] === b)) return { what, advice };
+    }
+    return null;
+  }
+
+  // The report's sentences are written for a line of savinfo's; the
+  // page writes long numbers of bytes as it does its own.
   const sentence = (text) => `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
+  const reportSentence = (text) =>
+    sentence(readableText(text).replace(/\b(\d{4,}) bytes\b/g, (_, n) => `${number(n)} bytes`));
+
+  // Puts the module's report of the chosen pair, or of the image alone,
+  // in the module (unless it is there already).  False when the memory
+  // cannot be had.
+  async function reportInModule(fresh) {
+    const pair = chosen();
+    if (moduleReport && samePair(moduleReport)) return true;
+    if (!await loadSav(fresh, pair.sav)) return false;
+    const head = await still(fresh, readBytes(pair.dsk, READ_AHEAD));
+    if (!putBytes(DSK, head, 0) || wasm.savtools_report(pair.dsk.size) === 0) return false;
+    moduleReport = pair;
+    return true;
+  }
 
   // The report of the chosen pair, made as soon as both are in, or of the
   // image alone (so that an image that is no disk is said at once).
   async function makeReport(fresh) {
-    const sav = ui.savFile.files[0];
-    const dsk = ui.dskFile.files[0];
+    const { sav, dsk } = chosen();
     // A sav file still being surveyed makes the report when it is done.
-    if (!dsk || (sav && (!survey || survey.file !== sav))) return;
-    if (!await loadSav(fresh, sav)) return;
-    const head = await still(fresh, readBytes(dsk, READ_AHEAD));
-    if (!putBytes(DSK, head, 0) || wasm.savtools_report(dsk.size) === 0) {
+    if (!dsk || trouble.dsk !== null || (sav && (!survey || survey.file !== sav))) return;
+    if (!await reportInModule(fresh)) {
       ui.filesNote.textContent = 'The files of this disk could not be listed: the browser gave the ' +
         'page too little memory.';
       return;
     }
     const json = memoryBytes(wasm.savtools_report_json(), wasm.savtools_report_json_length());
-    report = JSON.parse(new TextDecoder().decode(json));
+    const made = JSON.parse(new TextDecoder().decode(json));
+    const flags = wasm.savtools_report_image_flags();
+    const head = await still(fresh, readBytes(dsk, 16));
+    report = made;
+    image = { blank: (flags & 1) !== 0, likeSav: (flags & 2) !== 0, kind: kindOf(head) };
     drawReport();
   }
 
   const size = (n) => (n === null ? 'none' : plural(n, 'byte', 'bytes'));
 
-  function describeChange(file) {
+  // With no sav file chosen, every file is as the image holds it.
+  function describeChange(file, sav) {
+    if (!sav) return size(file.after);
     switch (file.change) {
       case 'added': return `added, ${size(file.after)}`;
       case 'deleted': return `deleted, was ${size(file.before)}`;
@@ -512,70 +732,121 @@
     return `Besides files, the sav file writes ${list}.`;
   }
 
+  function warningTitle(kind) {
+    if (kind === 'blank-image' && image && !image.blank) return 'No file system on the image:';
+    if (kind === 'not-a-disk' && image && image.kind) {
+      const what = image.kind.what;
+      return `${what.charAt(0).toUpperCase()}${what.slice(1)}, not a disk image:`;
+    }
+    if (kind === 'not-a-disk' && image && image.likeSav) return 'A sav file, not a disk image:';
+    return WARNING_TITLES[kind] || `Warning (${kind}):`;
+  }
+
+  function actionButton(text, action) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = text;
+    button.addEventListener('click', action);
+    return button;
+  }
+
   function drawWarnings() {
     ui.warnings.replaceChildren();
     for (const warning of report ? report.warnings : []) {
       const item = document.createElement('li');
       item.dataset.warning = warning.kind;
       const title = document.createElement('strong');
-      title.textContent = WARNING_TITLES[warning.kind] || 'Warning.';
-      item.append(title, ' ', sentence(warning.text));
-      if (warning.kind === 'swapped') {
-        const swap = document.createElement('button');
-        swap.type = 'button';
-        swap.textContent = 'Swap the two files';
-        swap.addEventListener('click', swapFiles);
-        item.append(' ', swap);
+      title.textContent = warningTitle(warning.kind);
+      item.append(title, ' ', reportSentence(warning.text));
+      if (warning.kind === 'swapped') item.append(' ', actionButton('Swap the two files', swapFiles));
+      if (warning.kind === 'not-a-disk' && image.kind) item.append(' ', image.kind.advice);
+      // A sav file chosen as the image, with no sav file chosen: the
+      // report can only say it is no disk.
+      if (warning.kind === 'not-a-disk' && image.likeSav && !image.kind && !ui.savFile.files[0]) {
+        item.append(' It reads as the records of a sav file: choose it as the sav file, and the ' +
+          'disk image it belongs to as the image.', actionButton('Use it as the sav file', swapFiles));
       }
       ui.warnings.append(item);
     }
+    // Notes tell, and warn of nothing: a string each, or a kind and a text.
+    ui.notes.replaceChildren();
+    for (const note of report && Array.isArray(report.notes) ? report.notes : []) {
+      const item = document.createElement('li');
+      const text = typeof note === 'string' ? note : note && note.text;
+      if (typeof text !== 'string') continue;
+      if (note.kind) item.dataset.note = note.kind;
+      item.textContent = reportSentence(text);
+      ui.notes.append(item);
+    }
   }
+
+  function filesNote() {
+    const { sav, dsk } = chosen();
+    if (!dsk && !sav) return 'Choose an image and a sav file to see what the sav file does to each file of the disk.';
+    if (!dsk) return 'Choose the disk image too, to see what the sav file does to each of its files.';
+    if (trouble.dsk !== null) return 'The image could not be read, so its files are not listed.';
+    if (sav && trouble.sav !== null) {
+      return 'The page cannot use the sav file (see under its input), so what it does to the disk\'s files ' +
+        'is not known.';
+    }
+    if (!report) return 'Reading the files…';
+    if (!report.filesystem) return sentence(report.note);
+    const lead = report.files.length === 0 ? 'The disk holds no file.'
+      : sav ? 'Changed files first. Select a file to light its sectors in the map; "Save merged" ' +
+              'saves it as it is on the merged disk.'
+        : 'The files of the image, as it is. Choose a sav file to see what it does to each.';
+    const cut = sav && endsInsideRecord() && report.files.length > 0
+      ? ' The sav file ends inside a record, so log2img would fail: no file of the merged disk is offered.' : '';
+    return `${lead}${cut} ${sav ? areasWritten(report.areas) : ''}`.trim();
+  }
+
+  // The list is drawn in one go, from a template row per file; one
+  // listener serves every row.  A long one is laid out only where it is
+  // on screen: a short one is drawn whole, for a picture or a print.
+  let listed = [];
+  const LONG_LIST = 200;
 
   function drawFiles() {
-    ui.files.replaceChildren();
     lightSectors(null);
-    if (!report) {
-      ui.filesNote.textContent = 'Choose an image and a sav file to see what the sav file does ' +
-        'to each file of the disk.';
-      return;
-    }
-    if (!report.filesystem) {
-      ui.filesNote.textContent = sentence(report.note);
-      return;
-    }
-    ui.filesNote.textContent = report.files.length === 0
-      ? `The disk holds no file. ${areasWritten(report.areas)}`
-      : `Changed files first. Select a file to light its sectors in the map. ${areasWritten(report.areas)}`;
-    for (const file of report.files) ui.files.append(fileItem(file));
+    ui.filesNote.textContent = filesNote();
+    listed = report && report.filesystem ? report.files : [];
+    const rows = document.createDocumentFragment();
+    const sav = ui.savFile.files[0];
+    const saves = !(sav && endsInsideRecord());
+    listed.forEach((file, index) => rows.append(fileItem(file, index, sav, saves)));
+    ui.files.classList.toggle('long', listed.length > LONG_LIST);
+    ui.files.replaceChildren(rows);
   }
 
-  function fileItem(file) {
-    const item = document.createElement('li');
-    item.dataset.file = file.path;
-    item.dataset.change = file.change;
-    const pick = document.createElement('button');
-    pick.type = 'button';
-    pick.className = 'file-pick';
-    pick.setAttribute('aria-pressed', 'false');
-    const path = document.createElement('span');
-    path.className = 'path';
-    path.textContent = file.path;
-    const change = document.createElement('span');
-    change.className = 'change';
-    change.textContent = describeChange(file);
-    pick.append(path, ' ', change);
-    pick.addEventListener('click', () => pickFile(item, file));
-    item.append(pick);
-    if (file.change !== 'deleted') {
-      const save = document.createElement('button');
-      save.type = 'button';
-      save.className = 'file-save';
-      save.textContent = 'Save';
-      save.setAttribute('aria-label', `Save ${file.path} from the merged disk`);
-      save.addEventListener('click', () => saveFile(file));
-      item.append(save);
+  // The template's row: li > (button.file-pick > span.path, " ",
+  // span.change), button.file-save.
+  function fileItem(file, index, sav, saves) {
+    const item = ui.fileRow.content.firstElementChild.cloneNode(true);
+    item.setAttribute('data-file', file.path);
+    item.setAttribute('data-change', file.change);
+    item.setAttribute('data-index', index);
+    const pick = item.firstChild;
+    const shown = readablePath(file.path);
+    pick.firstChild.textContent = shown;
+    pick.lastChild.textContent = describeChange(file, sav);
+    const save = item.lastChild;
+    if (file.change === 'deleted' || !saves) {
+      save.remove();
+    } else {
+      save.textContent = sav ? 'Save merged' : 'Save';
+      save.setAttribute('aria-label', sav ? `Save ${shown} as it is on the merged disk`
+        : `Save ${shown} from the image`);
     }
     return item;
+  }
+
+  function onFiles(event) {
+    const button = event.target.closest('button');
+    const item = button && button.closest('li[data-index]');
+    if (!item || !ui.files.contains(item)) return;
+    const file = listed[Number(item.dataset.index)];
+    if (button.classList.contains('file-save')) saveFile(file);
+    else pickFile(item, file);
   }
 
   function lightSectors(sectors) {
@@ -583,40 +854,51 @@
     for (const sector of sectors || []) {
       if (sector < SECTORS) cells[sector].classList.add('lit');
     }
+    if (!sectors) ui.mapLit.textContent = '';
   }
 
   function pickFile(item, file) {
     const wasPicked = item.querySelector('.file-pick').getAttribute('aria-pressed') === 'true';
-    for (const button of ui.files.querySelectorAll('.file-pick')) button.setAttribute('aria-pressed', 'false');
+    for (const button of ui.files.querySelectorAll('.file-pick[aria-pressed="true"]')) {
+      button.setAttribute('aria-pressed', 'false');
+    }
     lightSectors(wasPicked ? null : file.sectors);
     item.querySelector('.file-pick').setAttribute('aria-pressed', String(!wasPicked));
-    ui.mapLit.textContent = wasPicked ? '' : `Lit: the ${plural(file.sectors.length, 'sector', 'sectors')} ` +
-      `of ${file.path}.`;
+    if (!wasPicked) {
+      ui.mapLit.textContent = `Lit: the ${plural(file.sectors.length, 'sector', 'sectors')} of ` +
+        `${readablePath(file.path)}.`;
+    }
     const first = file.sectors.find((s) => s < SECTORS);
     if (!wasPicked && first !== undefined) cells[first].scrollIntoView({ block: 'nearest' });
   }
 
   // A file of the merged disk, from its sectors in order, as long as it
-  // is; saved under the last part of its path.
+  // is, cut from the module's report: a file lies in the first 2.88 MB,
+  // however long the image.  Saved under the last part of its path.
   function saveFile(file) {
     const fresh = stamp('choice');
     busyWith(fresh, async () => {
-      if (!await merge(fresh)) return;
-      const image = memoryBytes(wasm.savtools_file_data(DSK), wasm.savtools_file_size(DSK));
+      if (!await reportInModule(fresh)) {
+        fail('', NO_MEMORY);
+        return;
+      }
+      const { sav, dsk } = chosen();
+      const end = sav ? sizeAfter(dsk.size) : dsk.size;  // the merged image's length
       const bytes = new Uint8Array(file.after);
       const sector = layout.sector;
       for (let i = 0; i * sector < file.after; ++i) {
-        const start = (file.sectors[i] ?? Infinity) * sector;
+        const at = file.sectors[i] ?? Infinity;
         const length = Math.min(sector, file.after - i * sector);
-        if (start + length > image.length) {
-          fail('', `${file.path} runs past the end of the image; it is not offered to save.`);
+        const from = at * sector + length <= end ? wasm.savtools_merged_sector(at) : 0;
+        if (from === 0) {
+          fail('', `${readablePath(file.path)} runs past the end of the image; it is not offered to save.`);
           return;
         }
-        bytes.set(image.subarray(start, start + length), i * sector);
+        bytes.set(memoryBytes(from, length), i * sector);
       }
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      link.download = file.path.split('/').pop();
+      link.download = savedName(file.path);
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     }, readFailure, { clears: false });
@@ -628,26 +910,39 @@
     updateButtons();
   }
 
+  // Everything drawn again from what the page knows of the files the
+  // inputs show.
+  function drawAll() {
+    drawMap();
+    drawSummary();
+    ui.dskNote.textContent = trouble.dsk ?? '';
+    drawReport();
+  }
+
   // ---- choosing files ----
 
   async function chooseSav(fresh) {
+    const sav = ui.savFile.files[0];
     survey = null;
     report = null;
-    drawReport();
-    const sav = ui.savFile.files[0];
-    if (sav) {
+    drawAll();
+    if (sav && sav.size > LARGEST_SAV) {
+      trouble.sav = `${sav.name} is ${plural(sav.size, 'byte', 'bytes')} long, more than this page ` +
+        `reads (${number(LARGEST_SAV)} bytes at most). Use the programs for it: savinfo first, ` +
+        'to check it, then log2img.';
+    } else if (sav) {
       const bytes = await still(fresh, readBytes(sav, sav.size));
       if (!putBytes(SAV, bytes, 0) || wasm.savtools_survey() === 0) {
-        ui.summary.textContent = 'This sav file is more than this page can hold in a browser; ' +
-          'use the log2img program for it.';
-        ui.savNote.textContent = ui.summary.textContent;
+        trouble.sav = `${sav.name} is more than this page can hold in a browser. Use the programs ` +
+          'for it: savinfo first, to check it, then log2img.';
       } else {
         moduleSav = sav;
         survey = readSurvey(sav);
-        summarize();
       }
     }
     drawMap();
+    drawSummary();
+    drawReport();
     // The image may have changed while the sav file was read.
     await makeReport(stamp('choice'));
   }
@@ -655,25 +950,42 @@
   async function chooseDsk(fresh) {
     readAhead();
     report = null;
-    drawReport();
+    image = null;
+    drawAll();
     await makeReport(fresh);
   }
 
   const CHOOSERS = { sav: chooseSav, dsk: chooseDsk };
 
-  // A choice of a file supersedes what older choices started.
+  // A choice of a file supersedes what older choices started.  What it
+  // could not read is said in words beside its input, and everything is
+  // drawn again without it.
   function choose(kind) {
     if (!wasm) return;
+    const input = kind === 'sav' ? ui.savFile : ui.dskFile;
+    taken[kind] = input.files[0] || null;
+    trouble[kind] = null;
     ++turns.choice;
     if (kind === 'sav') ++turns.sav;
     const fresh = stamp(kind === 'sav' ? 'sav' : 'choice');
-    const input = kind === 'sav' ? ui.savFile : ui.dskFile;
-    const note = kind === 'sav' ? ui.savNote : ui.dskNote;
-    note.textContent = '';
-    // A file that cannot be read is said beside its input, where it stays.
     busyWith(fresh, () => CHOOSERS[kind](fresh), (error) => {
-      note.textContent = `The browser could not read ${input.files[0].name} (${error.message}).`;
+      // Choosing a sav file reads the image too, for the report.
+      const { sav, dsk } = chosen();
+      const which = error instanceof ReadFailure && error.file === dsk ? 'dsk'
+        : error instanceof ReadFailure && error.file === sav ? 'sav' : kind;
+      trouble[which] = sentence(failureWords(error));
+      if (which === 'sav') survey = null;
+      report = null;
+      drawAll();
     });
+  }
+
+  // Chromium fires `cancel`, not `change`, when the file chosen is the
+  // same one again, and yet hands the input a new File: taken in as a
+  // choice, or the page would hold on to the old one.
+  function maybeChose(kind) {
+    const input = kind === 'sav' ? ui.savFile : ui.dskFile;
+    if ((input.files[0] || null) !== taken[kind]) choose(kind);
   }
 
   function setFile(input, file) {
@@ -682,11 +994,15 @@
     input.files = list.files;
   }
 
+  // Swaps the two inputs' files (the image alone, with no sav file, goes
+  // to the sav file's input), and takes both in afresh.
   function swapFiles() {
     const sav = ui.savFile.files[0];
     setFile(ui.savFile, ui.dskFile.files[0]);
     setFile(ui.dskFile, sav);
     readAhead();
+    taken.dsk = ui.dskFile.files[0] || null;
+    trouble.dsk = null;
     choose('sav');
   }
 
@@ -697,9 +1013,9 @@
   function dropFiles(event) {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    const chosen = new Map();
-    for (const file of event.dataTransfer.files) chosen.set(/\.sav$/i.test(file.name) ? 'sav' : 'dsk', file);
-    for (const [kind, file] of chosen) {
+    const dropped = new Map();
+    for (const file of event.dataTransfer.files) dropped.set(/\.sav$/i.test(file.name) ? 'sav' : 'dsk', file);
+    for (const [kind, file] of dropped) {
       const input = kind === 'sav' ? ui.savFile : ui.dskFile;
       setFile(input, file);
       input.dispatchEvent(new Event('change'));
@@ -709,8 +1025,11 @@
   function wire() {
     ui.savFile.addEventListener('change', () => choose('sav'));
     ui.dskFile.addEventListener('change', () => choose('dsk'));
+    ui.savFile.addEventListener('cancel', () => maybeChose('sav'));
+    ui.dskFile.addEventListener('cancel', () => maybeChose('dsk'));
     ui.apply.addEventListener('click', () => run(apply));
     ui.capture.addEventListener('click', () => run(capture));
+    ui.files.addEventListener('click', onFiles);
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -722,8 +1041,7 @@
   async function start() {
     setState('loading');
     buildMap();
-    drawMap();
-    drawReport();
+    drawAll();
     wire();
     try {
       await loadModule();
@@ -736,6 +1054,7 @@
     ui.explanation.textContent = '';
     // Files the browser kept from an earlier visit are taken in afresh.
     readAhead();
+    taken.dsk = ui.dskFile.files[0] || null;
     if (ui.savFile.files.length > 0) choose('sav');
     else if (ui.dskFile.files.length > 0) choose('dsk');
     updateButtons();

@@ -47,14 +47,15 @@ function(check_installed prefix)
   foreach(path IN LISTS installed)
     if(path MATCHES "(^|/)(log2img|img2log|savinfo)$")
       set(program ${CMAKE_MATCH_2})
-      # savinfo's usage is trouble, status 2, as diff's.
+      # savinfo's usage is trouble, status 2, as diff's, and its usage line
+      # has a space after the colon.
       set(usage_status 1)
       if(program STREQUAL "savinfo")
         set(usage_status 2)
       endif()
       execute_process(COMMAND ${RUNNER} ${prefix}/${path}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-      if(NOT status EQUAL usage_status OR NOT err MATCHES "Usage:${program} ")
+      if(NOT status EQUAL usage_status OR NOT err MATCHES "Usage: ?${program} ")
         message(SEND_ERROR "${path} without operands: status ${status}, stderr:\n${err}")
       endif()
     endif()

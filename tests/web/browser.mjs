@@ -57,10 +57,12 @@ export async function serve(dir) {
 }
 
 // Opens the page and waits until its module is loaded.  ON_REQUEST, if
-// given, sees the URL of every request, the page's own first.
-export async function openPage(browser, url, viewport = { width: 1280, height: 900 }, onRequest) {
+// given, sees the URL of every request, the page's own first; PRELOAD, if
+// given, runs in the page before any of its own scripts.
+export async function openPage(browser, url, viewport = { width: 1280, height: 900 }, onRequest, preload) {
   const page = await browser.newPage();
   if (onRequest) page.on('request', (request) => onRequest(request.url()));
+  if (preload) await page.evaluateOnNewDocument(preload);
   await setViewport(page, viewport);
   await page.goto(url);
   await page.waitForSelector('body[data-state="ready"]');

@@ -13,7 +13,8 @@
 // SAVTOOLS_SCREENSHOTS (where the map's pictures go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -161,8 +162,8 @@ const requests = [];
 before(async () => { browser = await launch(browserName); });
 after(async () => { if (browser) await browser.close(); });
 
-async function freshPage(url = pageUrl, viewport) {
-  return openPage(browser, url, viewport, (request) => requests.push(request));
+async function freshPage(url = pageUrl, viewport, preload) {
+  return openPage(browser, url, viewport, (request) => requests.push(request), preload);
 }
 
 const disk = pattern(DISK, 0);
@@ -535,8 +536,12 @@ async function reportShown(page) {
 const LETTERS = { added: 'A', changed: 'M', deleted: 'D' };
 const nameStatus = (files) => files.filter(([, c]) => c !== 'same').map(([p, c]) => `${LETTERS[c]}\t${p}`);
 
+// Made once, for every test that needs them.
+let madeDisks = null;
+const theDisks = () => (hasMtools ? (madeDisks ??= makeDisks()) : null);
+
 describe(`what a sav file does to the disk's files, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
-  const disks = hasMtools ? makeDisks() : null;
+  const disks = theDisks();
   const sav = disks && savOfChanges(disks.base, disks.session);
   const whole = disks && native(env.IMG2LOG, disks.session, null, 'session.dsk', 'whole.sav').bytes;
   const session = ['A\tNEW.TXT', 'A\tSAVES/SLOT2.DAT', 'M\tHISCORE.TXT', 'D\tOLD.TXT'];
@@ -636,6 +641,453 @@ describe(`what a sav file does to the disk's files, in ${browserName}`, { skip: 
       await page.close();
     });
   }
+});
+
+// ---- true words in every state ----
+
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const VIEWS = [['desktop', undefined], ['phone', PHONE]];
+
+// Bytes that look like nothing in particular, the same every run.
+function noise(length, seed) {
+  const bytes = Buffer.alloc(length);
+  let state = seed;
+  for (let i = 0; i < length; ++i) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    bytes[i] = state >>> 24;
+  }
+  return bytes;
+}
+
+const startingWith = (head, length, seed) => Buffer.concat([Buffer.from(head), noise(length - head.length, seed)]);
+const ZIP = startingWith([0x50, 0x4B, 0x03, 0x04], 5000, 7);
+const PNG = startingWith([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A], 7000, 8);
+
+// What the page shows, from the map to the buttons.
+async function shownState(page) {
+  return page.evaluate(() => {
+    const text = (selector) => document.querySelector(selector).textContent;
+    return {
+      counts: document.querySelector('#sector-map').dataset.counts,
+      summary: text('#summary'), savNote: text('#sav-note'), dskNote: text('#dsk-note'),
+      files: document.querySelectorAll('#files li').length,
+      warnings: [...document.querySelectorAll('#warnings li')].map((e) => e.dataset.warning),
+      filesNote: text('#files-note'), lit: text('#map-lit'),
+      litCells: document.querySelectorAll('#sector-map .lit').length,
+      apply: document.querySelector('button#apply').disabled,
+    };
+  });
+}
+
+// Sets FILE ({ name, bytes }; null for none) into the input SELECTOR from
+// inside the page and fires EVENT there: 'change', or 'cancel', which is
+// what Chromium fires when the file chosen is the one chosen before (and
+// yet it hands the input a new File).
+async function setInput(page, selector, file, event = 'change') {
+  await page.evaluate((where, given, fired) => {
+    const list = new DataTransfer();
+    if (given) list.items.add(new File([Uint8Array.from(atob(given.base64), (c) => c.charCodeAt(0))], given.name));
+    const input = document.querySelector(where);
+    input.files = list.files;
+    input.dispatchEvent(new Event(fired));
+  }, selector, file && { name: file.name, base64: file.bytes.toString('base64') }, event);
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// A file of SIZE bytes that takes no room (a hole), picked in SELECTOR;
+// HEAD, if given, is its start.
+async function pickSparse(page, selector, name, size, head) {
+  const path = join(mkdtempSync(join(scratch, 'sparse-')), name);
+  writeFileSync(path, head ?? '');
+  truncateSync(path, size);
+  await (await page.$(selector)).uploadFile(path);
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// Downloads are caught where the page starts them; saveOf clicks BUTTON
+// and gives the name and bytes the page offered.
+async function catchDownloads(page) {
+  await page.evaluate(() => {
+    window.saved = [];
+    HTMLAnchorElement.prototype.click = function () { window.saved.push([this.download, this.href]); };
+  });
+}
+
+async function saveOf(page, button) {
+  await page.click(button);
+  await page.waitForSelector('body[data-state="ready"]');
+  const [name, base64] = await page.evaluate(async () => {
+    const [download, href] = window.saved.pop() ?? [null, null];
+    if (!href) return [null, null];
+    const got = new Uint8Array(await (await fetch(href)).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < got.length; i += 0x8000) binary += String.fromCharCode(...got.subarray(i, i + 0x8000));
+    return [download, btoa(binary)];
+  });
+  return { name, bytes: base64 === null ? null : Buffer.from(base64, 'base64') };
+}
+
+const savCases = (page, sav, dsk) => giveFiles(page, [
+  { name: sav.name ?? 'game.sav', bytes: sav.bytes ?? sav, input: 'input#sav-file' },
+  { name: dsk.name ?? 'game.dsk', bytes: dsk.bytes ?? dsk, input: 'input#dsk-file' }], 'pick');
+
+function assertState(state, { expect = {}, matches = {}, lacks = {} }) {
+  for (const [key, value] of Object.entries(expect)) assert.deepEqual(state[key], value, key);
+  for (const [key, pattern] of Object.entries(matches)) assert.match(state[key], pattern, key);
+  for (const [key, pattern] of Object.entries(lacks)) assert.doesNotMatch(state[key], pattern, key);
+}
+
+describe(`every choice redraws what the inputs show, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const disks = theDisks();
+  const sav = disks && savOfChanges(disks.base, disks.session);
+  // A file the page cannot use leaves nothing of the one before on screen.
+  const unusable = { counts: '', files: 0, warnings: [], lit: '', litCells: 0, apply: true };
+  const breakReads = (page) => page.evaluate(() => {
+    Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException('The requested file could not ' +
+      'be read, typically due to permission problems that have occurred after a reference to a file ' +
+      'was acquired.', 'NotReadableError'));
+  });
+  const rows = disks && [
+    { name: 'a sav file the browser cannot read', picture: 'unreadable-sav', savUnusable: true,
+      step: async (page) => {
+        await breakReads(page);
+        await setInput(page, '#sav-file', { name: 'other.sav', bytes: records([5, 6]) });
+      },
+      expect: unusable,
+      matches: { savNote: /^The browser could not read other\.sav: it may have been changed, moved or deleted since it was chosen\. Choose it again\.$/,
+                 filesNote: /sav file/ },
+      lacks: { savNote: /permission/ } },
+    { name: 'a sav file of 2.2 GB', savUnusable: true, step: (page) => pickSparse(page, '#sav-file', 'big.sav', 2362232012),
+      expect: unusable,
+      matches: { savNote: /^big\.sav is 2,362,232,012 bytes long, more than this page reads .*savinfo first/ } },
+    { name: 'a sav file of 4 GiB and 516 bytes', savUnusable: true, step: (page) => pickSparse(page, '#sav-file', 'big.sav', 2 ** 32 + 516),
+      expect: unusable, matches: { savNote: /^big\.sav is 4,294,967,812 bytes long, more than this page reads/ } },
+    { name: 'an image the browser cannot read', step: async (page) => {
+        await breakReads(page);
+        await setInput(page, '#dsk-file', { name: 'other.dsk', bytes: disks.base });
+      },
+      expect: { counts: countsOf(sav).join(','), files: 0, warnings: [], lit: '', apply: true },
+      matches: { dskNote: /^The browser could not read other\.dsk: /, filesNote: /image could not be read/ },
+      lacks: { savNote: /could not/ } },
+    { name: 'the sav file input emptied', step: (page) => setInput(page, '#sav-file', null),
+      expect: { counts: '', savNote: '', lit: '', litCells: 0, apply: true, files: 4 },
+      matches: { summary: /^Choose a sav file to see which sectors/ } },
+    { name: 'the same two files chosen again: new Files, and cancel for the sav file', step: async (page) => {
+        await setInput(page, '#sav-file', { name: 'game.sav', bytes: sav }, 'cancel');
+        await setInput(page, '#dsk-file', { name: 'game.dsk', bytes: disks.base });
+      },
+      expect: { warnings: [], lit: '', litCells: 0, apply: false, files: 6, counts: countsOf(sav).join(',') },
+      matches: { filesNote: /^Changed files first/ } },
+    { name: 'another image', step: (page) => setInput(page, '#dsk-file', { name: 'copy.dsk', bytes: disks.base }),
+      expect: { lit: '', litCells: 0, apply: false, files: 6 } },
+    { name: 'another sav file', step: (page) => setInput(page, '#sav-file', { name: 'again.sav', bytes: sav }),
+      expect: { lit: '', litCells: 0, apply: false, files: 6 } },
+  ];
+
+  for (const row of rows || []) {
+    test(`${row.name}, after a file was selected`, async () => {
+      for (const [view, viewport] of VIEWS) {
+        const page = await freshPage(pageUrl, viewport);
+        await savCases(page, sav, disks.base);
+        await page.click('#files li[data-file="HISCORE.TXT"] .file-pick');
+        assert.match(await page.$eval('#map-lit', (e) => e.textContent), /^Lit: /);
+        await row.step(page);
+        const state = await shownState(page);
+        assertState(state, row);
+        if (row.savUnusable) assert.equal(state.summary, state.savNote, 'the summary tells of another sav file');
+        if (pictures && row.picture) {
+          // The pointer off the map; a phone's page down to the map.
+          await page.mouse.move(0, 0);
+          const clip = view === 'phone' ? { x: 0, y: 0, width: 390, height: 1700 } : undefined;
+          await page.screenshot({ path: join(pictures, `${browserName}-${row.picture}-${view}.png`),
+                                  fullPage: !clip, clip });
+        }
+        await page.close();
+        if (!row.picture) break;
+      }
+    });
+  }
+});
+
+describe(`no advice to run log2img on a pair known to be wrong, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const disks = theDisks();
+  const sav = disks && savOfChanges(disks.base, disks.session);
+  const rows = disks && [
+    { name: 'the swapped pair', sav: { name: 'game.dsk', bytes: disks.base }, dsk: { name: 'game.sav', bytes: sav },
+      warnings: ['swapped'] },
+    { name: 'a .zip as the sav file', sav: { name: 'game.zip', bytes: ZIP }, dsk: disks.base, warnings: ['not-a-sav'],
+      says: /not a sav file of this disk/ },
+    { name: 'a .png as the sav file', sav: { name: 'game.png', bytes: PNG }, dsk: disks.base, warnings: ['not-a-sav'],
+      says: /not a sav file of this disk/ },
+    { name: 'a sav file that ends inside a record', sav: Buffer.concat([records([1, 5000000]), Buffer.alloc(100)]),
+      dsk: disks.base, warnings: [], says: /ends inside a record.*"Read error\."/ },
+  ];
+  for (const row of rows || []) {
+    test(row.name, async () => {
+      // The page warns as savinfo does, and of these at least.
+      const expected = savinfo(row.sav.bytes ?? row.sav, row.dsk.bytes ?? row.dsk) ?? row;
+      for (const kind of row.warnings) assert.ok(expected.warnings.includes(kind), `savinfo: ${kind}`);
+      const page = await freshPage();
+      await savCases(page, row.sav, row.dsk);
+      assert.deepEqual((await shownState(page)).warnings, expected.warnings);
+      if (!row.says) {
+        // Swapped: Apply is not offered, and the page says why.
+        assert.equal(await page.$eval('button#apply', (b) => b.disabled), true, 'Apply offered');
+        assert.match(await page.$eval('#apply-note', (p) => p.textContent), /swapped/);
+        await page.close();
+        return;
+      }
+      const shown = await convert(page, 'button#apply');
+      assert.deepEqual([shown.message, shown.href], ['', null]);
+      assert.match(shown.explanation, row.says);
+      assert.doesNotMatch(shown.explanation, /log2img program|sparse/);
+      await page.close();
+    });
+  }
+});
+
+describe(`words that say what is there, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const disks = theDisks();
+  const sav = disks && savOfChanges(disks.base, disks.session);
+  const titles = (page) => page.$$eval('#warnings li', (items) =>
+    Object.fromEntries(items.map((e) => [e.dataset.warning, e.querySelector('strong').textContent])));
+
+  const images = disks && [
+    { name: 'a .zip', dsk: { name: 'game.zip', bytes: ZIP },
+      titles: { 'blank-image': 'No file system on the image:', 'not-a-disk': 'A ZIP archive, not a disk image:' } },
+    { name: 'a .png', dsk: { name: 'game.png', bytes: PNG },
+      titles: { 'blank-image': 'No file system on the image:', 'not-a-disk': 'A PNG picture, not a disk image:' } },
+    { name: 'a blank image', dsk: Buffer.alloc(DISK), titles: { 'blank-image': 'Blank image:' } },
+  ];
+  for (const row of images || []) {
+    test(`${row.name} as the image: the warnings' titles`, async () => {
+      const page = await freshPage();
+      await savCases(page, sav, row.dsk);
+      const shown = await titles(page);
+      for (const [kind, title] of Object.entries(row.titles)) assert.equal(shown[kind], title, kind);
+      await page.close();
+    });
+  }
+
+  test('an image of 3 GB: its length written as the page writes numbers', async () => {
+    const page = await freshPage();
+    await pickSparse(page, '#dsk-file', 'big.dsk', 3 * 2 ** 30, disks.base);
+    assert.match(await page.$eval('#warnings li[data-warning="not-a-disk"]', (e) => e.textContent),
+                 /The image is 3,221,225,472 bytes long, and no disk is/);
+    await page.close();
+  });
+
+  test('a sav file chosen as the image, with no sav file: said, and moved with one button', async () => {
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.sav', bytes: sav, input: 'input#dsk-file' }], 'pick');
+    const warning = await page.$eval('#warnings li[data-warning="not-a-disk"]', (e) => e.textContent);
+    assert.match(warning, /^A sav file, not a disk image: .* It reads as the records of a sav file/);
+    await page.click('#warnings li[data-warning="not-a-disk"] button');
+    await page.waitForSelector('body[data-state="ready"]');
+    const inputs = await page.evaluate(() => [document.querySelector('#sav-file').files[0]?.name,
+                                              document.querySelector('#dsk-file').files.length]);
+    assert.deepEqual(inputs, ['game.sav', 0]);
+    assert.equal((await shownState(page)).counts, countsOf(sav).join(','));
+    await page.close();
+  });
+
+  test('a sav file past sector 1439 on a 1.44 MB disk: the map shows 720 KB, the image keeps its length', async () => {
+    const page = await freshPage();
+    await savCases(page, records([3, 1500]), Buffer.concat([disk, disk]));
+    const summary = await page.$eval('#summary', (p) => p.textContent);
+    assert.match(summary, /first 720 KB.*largest sector is 1,500, within the image, which keeps its length of 1,474,560 bytes/);
+    assert.doesNotMatch(summary, /at least/);
+    await page.close();
+  });
+
+  test('each row\'s Save says that it saves the file as it is on the merged disk', async () => {
+    const page = await freshPage();
+    await savCases(page, sav, disks.base);
+    const save = await page.$eval('#files li[data-file="HISCORE.TXT"] .file-save',
+                                  (b) => [b.textContent, b.getAttribute('aria-label')]);
+    assert.deepEqual(save, ['Save merged', 'Save HISCORE.TXT as it is on the merged disk']);
+    await page.close();
+  });
+});
+
+describe(`files of the merged disk, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const disks = theDisks();
+  const sav = disks && savOfChanges(disks.base, disks.session);
+
+  // Whatever the image's length, the file lies in its first sectors.
+  for (const gib of [3, 5]) {
+    test(`saves from an image of ${gib} GiB`, async () => {
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'game.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+      await pickSparse(page, '#dsk-file', 'big.dsk', gib * 2 ** 30, disks.base);
+      await catchDownloads(page);
+      const saved = await saveOf(page, '#files li[data-file="HISCORE.TXT"] .file-save');
+      assert.equal(await page.$eval('#explanation', (e) => e.textContent), '');
+      assert.equal(saved.name, 'HISCORE.TXT');
+      assert.ok(saved.bytes.equals(disks.hiscore), 'HISCORE.TXT differs');
+      await page.close();
+    });
+  }
+
+  // Names as the disk holds them (11 bytes, name and extension padded
+  // with spaces), as the page shows them and saves them.
+  const names = [
+    { bytes: Buffer.from('        BAS'), shown: '\u2423.BAS', saved: '\u2423.BAS' },
+    { bytes: Buffer.from('           '), shown: '\u2423', saved: '\u2423' },
+    { bytes: Buffer.from([0xB1, 0xB2, 0xB3, 0x20, 0x20, 0x20, 0x20, 0x20, 0x54, 0x58, 0x54]),
+      shown: '\uFF71\uFF72\uFF73.TXT', saved: '\uFF71\uFF72\uFF73.TXT' },
+    { bytes: Buffer.from('<IMG SRC=X>'), shown: '<IMG SRC.=X>', saved: '_IMG SRC.=X_' },
+    { bytes: Buffer.from('A B     TXT'), shown: 'A B.TXT', saved: 'A B.TXT' },
+    { bytes: Buffer.from([0x88, 0x9F, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x44, 0x41, 0x54]),
+      shown: '\\x88\\x9F.DAT', saved: '_x88_x9F.DAT' },
+  ];
+
+  test('names are shown and saved as a person reads them', async () => {
+    const dir = mkdtempSync(join(scratch, 'names-'));
+    const contents = names.map((_, i) => Buffer.from(`file ${i}\n`.repeat(100 + i)));
+    contents.forEach((bytes, i) => writeFileSync(join(dir, `NAME${i}.TXT`), bytes));
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'names.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'names.dsk', ...names.map((_, i) => `NAME${i}.TXT`), '::');
+    const image = readFileSync(join(dir, 'names.dsk'));
+    // The root folder of a 720 KB disk: sectors 7 to 13.
+    const root = image.subarray(7 * SECTOR, 14 * SECTOR);
+    names.forEach((name, i) => {
+      const at = root.indexOf(Buffer.from(`NAME${i}   TXT`));
+      assert.ok(at >= 0 && at % 32 === 0, `NAME${i}.TXT not in the root folder`);
+      name.bytes.copy(root, at);
+    });
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'names.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+    await catchDownloads(page);
+    const rows = await page.$$eval('#files li', (items) => items.map((e) => e.querySelector('.path').textContent));
+    assert.deepEqual([...rows].sort(), names.map((n) => n.shown).sort());
+    if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-names.png`) });
+    for (const [i, name] of names.entries()) {
+      const index = rows.indexOf(name.shown);
+      const saved = await saveOf(page, `#files li[data-index="${index}"] .file-save`);
+      assert.equal(saved.name, name.saved);
+      assert.ok(saved.bytes.equals(contents[i]), `${name.shown} differs`);
+    }
+    await page.close();
+  });
+});
+
+describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  // 5,000 empty files in 50 folders, and 6 with bytes in the root.
+  function manyFiles() {
+    const dir = mkdtempSync(join(scratch, 'many-'));
+    const tree = join(dir, 'tree');
+    for (let d = 0; d < 50; ++d) {
+      const folder = join(tree, `D${String(d).padStart(2, '0')}`);
+      mkdirSync(folder, { recursive: true });
+      for (let f = 0; f < 100; ++f) writeFileSync(join(folder, `F${String(f).padStart(3, '0')}.TXT`), '');
+    }
+    for (let r = 1; r <= 6; ++r) writeFileSync(join(tree, `R${r}.TXT`), `${r}\n`.repeat(300 * r));
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'many.dsk', '::');
+    mtools(tree, 'mcopy', '-s', '-i', join(dir, 'many.dsk'), ...readdirSync(tree), '::');
+    return readFileSync(join(dir, 'many.dsk'));
+  }
+
+  test('5,006 files are all listed, and a row far down lights its sectors', async () => {
+    const image = manyFiles();
+    for (const [view, viewport] of VIEWS) {
+      const page = await freshPage(pageUrl, viewport);
+      await giveFiles(page, [{ name: 'many.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+      assert.equal(await page.evaluate(() => document.querySelectorAll('#files li').length), 5006);
+      if (pictures) {
+        await page.evaluate(async () => {
+          document.querySelector('#report-heading').scrollIntoView();
+          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        });
+        await page.screenshot({ path: join(pictures, `${browserName}-many-files-${view}.png`) });
+      }
+      // Scrolled to first, as a person does: rows off screen are laid out
+      // only when they come into view, and a click aimed before that
+      // could land elsewhere.
+      await page.evaluate(async () => {
+        document.querySelector('#files li[data-file="R6.TXT"]').scrollIntoView({ block: 'center' });
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      });
+      await page.click('#files li[data-file="R6.TXT"] .file-pick');
+      assert.equal(await page.$eval('#map-lit', (e) => e.textContent), 'Lit: the 8 sectors of R6.TXT.', view);
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
+      await page.close();
+    }
+  });
+
+  test('a conversion gives back the memory it took', async () => {
+    // Each instance of the module the page makes, with its memory.
+    const watch = () => {
+      const Instance = WebAssembly.Instance;
+      window.memories = [];
+      WebAssembly.Instance = function (module, imports) {
+        const instance = new Instance(module, imports);
+        window.memories.push(instance.exports.memory);
+        return instance;
+      };
+      WebAssembly.Instance.prototype = Instance.prototype;
+    };
+    const page = await freshPage(pageUrl, undefined, watch);
+    await giveFiles(page, [{ name: 'far.sav', bytes: records([1, 140000]) },
+                           { name: 'disk.dsk', bytes: disk }], 'drop');
+    await page.click('button#apply');
+    await page.waitForSelector('body[data-state="ready"]');
+    // The result is looked at where it is: 72 MB is too much to carry out.
+    const length = await page.evaluate(async () =>
+      (await (await fetch(document.querySelector('a#result').href)).blob()).size);
+    assert.equal(length, 140001 * SECTOR);
+    const sizes = await page.evaluate(() => window.memories.map((m) => m.buffer.byteLength));
+    assert.ok(sizes.length >= 2 && sizes.at(-2) > length, `the apply ran in no module of its own: ${sizes}`);
+    assert.ok(sizes.at(-1) < 64 * 2 ** 20, `the module still holds ${sizes.at(-1)} bytes`);
+    // And the page goes on from there, in the fresh module.
+    const small = records([9, 10]);
+    await setInput(page, '#sav-file', { name: 'small.sav', bytes: small });
+    assertSameAsProgram(await convert(page, 'button#apply'), native(env.LOG2IMG, small, disk, 'small.sav', 'disk.dsk'),
+                        'disk (merged).dsk');
+    await page.close();
+  });
+});
+
+describe(`no script but the page's own, in ${browserName}`, () => {
+  const policyOf = (html) => /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
+  const scriptSources = (policy) => policy.split(';').map((p) => p.trim().split(/\s+/))
+    .find(([name]) => name === 'script-src').slice(1);
+
+  test('neither page lets inline script run; the single-file page names its one script by its hash', () => {
+    const single = readFileSync(env.SAVTOOLS_PAGE, 'utf8');
+    const split = readFileSync(join(env.SAVTOOLS_SITE, 'index.html'), 'utf8');
+    assert.deepEqual(scriptSources(policyOf(split)), ["'self'", "'wasm-unsafe-eval'"]);
+    const inline = /<script>([\s\S]*?)<\/script>/.exec(single)[1];
+    const hash = createHash('sha256').update(inline, 'utf8').digest('base64');
+    assert.deepEqual(scriptSources(policyOf(single)), ["'self'", `'sha256-${hash}'`, "'wasm-unsafe-eval'"]);
+  });
+
+  test('markup with a script in it does nothing, in either page', async () => {
+    const server = await serve(env.SAVTOOLS_SITE);
+    try {
+      for (const url of [pageUrl, server.url]) {
+        const page = await freshPage(url);
+        const ran = await page.evaluate(async () => {
+          window.ran = [];
+          const box = document.createElement('div');
+          box.innerHTML = '<img src="data:," onload="window.ran.push(1)" onerror="window.ran.push(2)">' +
+            '<button onclick="window.ran.push(3)">x</button>';
+          document.body.append(box);
+          const script = document.createElement('script');
+          script.textContent = 'window.ran.push(4)';
+          document.body.append(script);
+          box.querySelector('button').click();
+          await new Promise((done) => setTimeout(done, 200));
+          return window.ran;
+        });
+        assert.deepEqual(ran, [], url);
+        await page.close();
+      }
+    } finally {
+      server.close();
+    }
+  });
 });
 
 describe(`where a person looks, in ${browserName}`, () => {

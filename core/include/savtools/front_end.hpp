@@ -45,7 +45,8 @@ using ConversionRoutine = int (*)(const char* input_path, const char* output_pat
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
 
-// savinfo's front end: exactly two operands, else the usage and status 2.
+// savinfo's front end: exactly two operands, else the usage and status 2;
+// "--help" alone puts the usage on standard output, status 0.
 int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                          ConversionRoutine report);
 
