@@ -734,6 +734,11 @@ bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {
   return !report.warnings.failed() && !report.notes.failed() && !report.texts.failed();
 }
 
+const std::byte* merged_disk_sector(const ChangeReport& report, std::uint32_t sector) {
+  if (report.image == nullptr || sector >= MAX_DISK_SECTORS) return nullptr;
+  return merged_sector(report, sector);
+}
+
 std::span<const char> remark_text(const ChangeReport& report, const Remark& remark) {
   return report.texts.view().subspan(remark.text_offset, remark.text_length);
 }

@@ -119,6 +119,13 @@ void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
 
 [[nodiscard]] std::span<const char> remark_text(const ChangeReport& report, const Remark& remark);
 
+// Sector SECTOR of the merged disk as the report holds it: the sav file's
+// last record for it, else the image's bytes (zeros past its end), as
+// log2img would leave it.  Null past the largest floppy, which is all the
+// report keeps, and before a report was started.
+[[nodiscard]] const std::byte* merged_disk_sector(const ChangeReport& report,
+                                                  std::uint32_t sector);
+
 // A file's path (as it is after the merge; before it, for a deleted one),
 // sizes, damage and the sectors that hold its bytes.
 void append_file_path(Growable<char>& text, const ChangeReport& report, const FileChange& file);

@@ -166,17 +166,13 @@ std::uint32_t report_image_flags() {
 // whatever the length of the image.
 SAVTOOLS_EXPORT(savtools_merged_sector)
 const std::byte* merged_sector(std::uint32_t sector) {
-  if (report.before == nullptr || report.after == nullptr || sector >= savtools::MAX_DISK_SECTORS) {
-    return nullptr;
-  }
-  const std::byte* image = report.records_for[sector] != 0 ? report.after : report.before;
-  return image + std::size_t{sector} * savtools::SECTOR_SIZE;
+  return savtools::merged_disk_sector(report, sector);
 }
 
 // The last report as UTF-8 JSON (all ASCII), of the shape
 // {"filesystem", "note"?, "files": [{"path", "change", "before", "after",
-// "sectors"}], "areas": {"boot", "fats", "directories", "unowned"},
-// "warnings": [{"kind", "text"}]}.
+// "damage", "sectors"}], "areas": {"boot", "fats", "directories",
+// "unowned"}, "warnings": [{"kind", "text"}], "notes": [{"kind", "text"}]}.
 SAVTOOLS_EXPORT(savtools_report_json)
 const char* report_json() { return report_text.view().data(); }
 

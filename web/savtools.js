@@ -670,11 +670,11 @@
     return null;
   }
 
-  // The report's sentences are written for a line of savinfo's; the
-  // page writes long numbers of bytes as it does its own.
+  // The report's sentences are written for a line of savinfo's, numbers
+  // already marked by thousands; names in them are shown as people read
+  // them.
   const sentence = (text) => `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
-  const reportSentence = (text) =>
-    sentence(readableText(text).replace(/\b(\d{4,}) bytes\b/g, (_, n) => `${number(n)} bytes`));
+  const reportSentence = (text) => sentence(readableText(text));
 
   // Puts the module's report of the chosen pair, or of the image alone,
   // in the module (unless it is there already).  False when the memory
