@@ -64,7 +64,7 @@ std::vector<Log2imgCase> log2img_cases() {
        with_sectors(image, 2, 3)},
       // The image named as the sav file and the sav file as the image:
       // nothing is written.
-      {"the two files swapped", image, 1, read_error, three, three},
+      {"the two files swapped", image, 1, read_error, three, three, true},
       {"a sav file of whole records given an image of whole records", three, 0, "",
        three_applied_to_records(three), three},
       {"an empty image given a sav file that is not whole records", three + "xy", 0, "",

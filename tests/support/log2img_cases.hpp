@@ -34,6 +34,9 @@ struct Log2imgCase {
   std::string message;  // the one line on stderr, without its newline; empty for none
   Bytes image_after;
   Bytes image_before = log2img_case_image();
+  // The pair looks swapped: the page, which knows it before it runs
+  // anything, does not offer to apply it.
+  bool looks_swapped = false;
 };
 
 std::vector<Log2imgCase> log2img_cases();

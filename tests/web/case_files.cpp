@@ -108,6 +108,7 @@ bool write_table(CaseWriter& writer, const std::string& table, const std::vector
 bool write_cases(const fs::path& folder) {
   CaseWriter writer(folder);
   const auto log2img_files = [&](const Log2imgCase& c, std::string& entry) {
+    if (c.looks_swapped) entry += ", \"swapped\": true";
     return writer.put("sav", c.sav, entry) && writer.put("image", c.image_before, entry) &&
            writer.put("image_after", c.image_after, entry);
   };

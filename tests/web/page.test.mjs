@@ -184,6 +184,19 @@ async function applyInPage(sav, dsk) {
 describe(`log2img in ${browserName}, files picked`, () => {
   for (const row of caseTables.log2img) {
     test(row.name, async () => {
+      if (row.swapped) {
+        // The page knows before it runs anything: it warns, and does not
+        // offer Apply, which log2img would end with its "Read error.".
+        const page = await freshPage();
+        await giveFiles(page, [
+          { name: 'in.sav', bytes: caseFile(row.sav), input: 'input#sav-file' },
+          { name: 'disk.dsk', bytes: caseFile(row.image), input: 'input#dsk-file' },
+        ], 'pick');
+        assert.ok(await page.$('#warnings [data-warning="swapped"]'), 'no swapped warning');
+        assert.ok(await page.$eval('button#apply', (b) => b.disabled), 'Apply is offered');
+        await page.close();
+        return;
+      }
       const shown = await applyInPage(caseFile(row.sav), caseFile(row.image));
       assertOutcome(shown, row, caseFile(row.image_after), 'disk (merged).dsk');
     });
