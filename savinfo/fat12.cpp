@@ -18,26 +18,11 @@ constexpr std::size_t BPB_MEDIA = 21;
 constexpr std::size_t BPB_FAT_SECTORS = 22;
 constexpr std::size_t BPB_TOTAL_SECTORS_32 = 32;
 
-// A directory entry, by its offsets.
-constexpr std::size_t ENTRY_SIZE = 32;
-constexpr std::size_t DIR_NAME_BYTES = 8;
-constexpr std::size_t DIR_EXTENSION = 8;
-constexpr std::size_t DIR_EXTENSION_BYTES = 3;
-constexpr std::size_t DIR_NAME_FIELD = 11;
-constexpr std::size_t DIR_ATTRIBUTES = 11;
-constexpr std::size_t DIR_FIRST_CLUSTER = 26;
-constexpr std::size_t DIR_SIZE = 28;
-
-constexpr std::uint8_t END_OF_FOLDER = 0x00;
-constexpr std::uint8_t DELETED = 0xE5;
-constexpr std::uint8_t KANJI_E5 = 0x05;  // a name that really starts with E5
-constexpr std::uint8_t ATTR_VOLUME = 0x08;
-constexpr std::uint8_t ATTR_FOLDER = 0x10;
-constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
+using namespace dir_entry;
+constexpr std::size_t ENTRY_SIZE = dir_entry::SIZE;
 constexpr std::uint8_t ATTR_RESERVED = 0xC0;
-
-constexpr std::uint32_t BAD_CLUSTER = 0xFF7;
-constexpr std::uint32_t FIRST_END_MARKER = 0xFF8;
+constexpr std::uint32_t BAD_CLUSTER = FAT12_BAD_CLUSTER;
+constexpr std::uint32_t FIRST_END_MARKER = FAT12_FIRST_END_MARKER;
 
 // Each cluster a file's chain passes costs its sectors; past this many,
 // chains that reach clusters of other entries stop there.  A sane disk
@@ -45,7 +30,7 @@ constexpr std::uint32_t FIRST_END_MARKER = 0xFF8;
 constexpr std::uint32_t SECTOR_BUDGET = 64 * MAX_DISK_SECTORS;
 
 // The longest path: MAX_FOLDER_DEPTH + 1 escaped 8.3 names, joined.
-constexpr std::size_t MAX_NAME_TEXT = 4 * DIR_NAME_FIELD + 1;
+constexpr std::size_t MAX_NAME_TEXT = 4 * NAME_FIELD + 1;
 
 std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t offset) {
   return std::to_integer<std::uint8_t>(bytes[offset]);
@@ -125,19 +110,13 @@ bool valid_cluster(const Fat12Layout& layout, std::uint32_t cluster) {
   return cluster >= 2 && cluster < layout.clusters + 2;
 }
 
-// The one place where a cluster becomes a sector; callers have checked
-// the cluster with valid_cluster, so the sector lies on the disk.
-std::uint32_t first_sector_of(const Fat12Layout& layout, std::uint32_t cluster) {
-  return layout.data_sector + (cluster - 2) * layout.sectors_per_cluster;
-}
-
 using Entry = std::span<const std::byte, ENTRY_SIZE>;
 
 bool is_dot_entry(Entry entry) {
   static constexpr char DOT[] = ".          ";
   static constexpr char DOT_DOT[] = "..         ";
   const auto matches = [&](const char* name) {
-    for (std::size_t i = 0; i < DIR_NAME_FIELD; ++i) {
+    for (std::size_t i = 0; i < NAME_FIELD; ++i) {
       if (byte_at(entry, i) != static_cast<std::uint8_t>(name[i])) return false;
     }
     return true;
@@ -353,7 +332,7 @@ void walk_folder(Walk& walk, std::uint32_t index) {
 
 bool is_listed(Entry entry) {
   const std::uint8_t first = byte_at(entry, 0);
-  const std::uint8_t attributes = byte_at(entry, DIR_ATTRIBUTES);
+  const std::uint8_t attributes = byte_at(entry, ATTRIBUTES);
   return first != DELETED && !is_dot_entry(entry) &&
          (attributes & 0x3FU) != ATTR_LONG_NAME && (attributes & ATTR_VOLUME) == 0;
 }
@@ -376,12 +355,12 @@ void read_folder_sectors(Walk& walk, FolderSectors sectors, std::uint32_t parent
       }
       if (!is_listed(entry)) continue;
       ListedEntry listed;
-      for (std::size_t k = 0; k < DIR_NAME_FIELD; ++k) listed.name[k] = byte_at(entry, k);
-      listed.folder = (byte_at(entry, DIR_ATTRIBUTES) & ATTR_FOLDER) != 0;
+      for (std::size_t k = 0; k < NAME_FIELD; ++k) listed.name[k] = byte_at(entry, k);
+      listed.folder = (byte_at(entry, ATTRIBUTES) & ATTR_FOLDER) != 0;
       listed.depth = depth;
       listed.parent = parent;
-      listed.first_cluster = little_endian(entry, DIR_FIRST_CLUSTER, 2);
-      listed.size = listed.folder ? 0 : little_endian(entry, DIR_SIZE, 4);
+      listed.first_cluster = little_endian(entry, FIRST_CLUSTER, 2);
+      listed.size = listed.folder ? 0 : little_endian(entry, FILE_SIZE, 4);
       if (!listing.entries.push(listed)) {
         walk.out_of_memory = true;
         return;
@@ -455,7 +434,7 @@ using NameText = std::array<char, MAX_NAME_TEXT>;
 // show, is spelled as one escaped space.
 std::size_t spell_name(const ListedEntry& entry, NameText& out) {
   std::size_t length = 0;
-  std::size_t name_end = DIR_NAME_BYTES;
+  std::size_t name_end = NAME_BYTES;
   while (name_end > 0 && entry.name[name_end - 1] == ' ') --name_end;
   for (std::size_t i = 0; i < name_end; ++i) {
     const std::uint8_t byte = i == 0 && entry.name[0] == KANJI_E5 ? DELETED : entry.name[i];
@@ -464,13 +443,13 @@ std::size_t spell_name(const ListedEntry& entry, NameText& out) {
   if (name_end == 0) {
     for (const char c : std::string_view("\\x20")) out[length++] = c;
   }
-  std::size_t extension_end = DIR_EXTENSION_BYTES;
-  while (extension_end > 0 && entry.name[DIR_EXTENSION + extension_end - 1] == ' ') {
+  std::size_t extension_end = EXTENSION_BYTES;
+  while (extension_end > 0 && entry.name[EXTENSION + extension_end - 1] == ' ') {
     --extension_end;
   }
   if (extension_end > 0) out[length++] = '.';
   for (std::size_t i = 0; i < extension_end; ++i) {
-    length += spell_name_byte(entry.name[DIR_EXTENSION + i], out.data() + length);
+    length += spell_name_byte(entry.name[EXTENSION + i], out.data() + length);
   }
   return length;
 }
@@ -492,6 +471,14 @@ std::size_t lineage(const FatListing& listing, std::uint32_t index,
 void append_name_byte(Growable<char>& text, std::uint8_t byte) {
   std::array<char, 4> spelled;
   const std::size_t length = spell_name_byte(byte, spelled.data());
+  text.append(std::span<const char>(spelled.data(), length));
+}
+
+void append_entry_name(Growable<char>& text, const std::array<std::uint8_t, 11>& name) {
+  ListedEntry entry;
+  entry.name = name;
+  NameText spelled;
+  const std::size_t length = spell_name(entry, spelled);
   text.append(std::span<const char>(spelled.data(), length));
 }
 
@@ -582,8 +569,8 @@ bool find_fat12_layout(DiskBytes disk, std::uint64_t disk_sectors, Fat12Layout& 
 std::uint32_t fat12_cell(DiskBytes disk, const Fat12Layout& layout, std::uint32_t cluster) {
   // Cell n is 12 bits at byte n * 1.5: the low 12 bits of a 16-bit word
   // for an even n, the high 12 for an odd one.
-  const std::size_t offset = std::size_t{cluster} + cluster / 2;
-  if (offset + 1 >= std::size_t{layout.fat_sectors} * SECTOR_SIZE) return 0xFFF;
+  const std::size_t offset = fat12_cell_offset(cluster);
+  if (offset + 1 >= std::size_t{layout.fat_sectors} * SECTOR_SIZE) return FAT12_END_OF_CHAIN;
   const std::uint32_t word =
       little_endian(disk, std::size_t{layout.fat_sector} * SECTOR_SIZE + offset, 2);
   return (cluster % 2 == 0) ? (word & 0xFFFU) : (word >> 4U);
@@ -621,12 +608,12 @@ bool looks_like_folder_sector(SectorBytes sector) {
     const Entry entry = sector.subspan(at).first<ENTRY_SIZE>();
     const std::uint8_t first = byte_at(entry, 0);
     if (first == END_OF_FOLDER) break;
-    const std::uint8_t attributes = byte_at(entry, DIR_ATTRIBUTES);
+    const std::uint8_t attributes = byte_at(entry, ATTRIBUTES);
     if (first == DELETED || (attributes & 0x3FU) == ATTR_LONG_NAME) continue;
     if ((attributes & ATTR_RESERVED) != 0 || first == ' ') return false;
-    if (little_endian(entry, DIR_FIRST_CLUSTER, 2) >= CLUSTER_TABLE_SIZE) return false;
+    if (little_endian(entry, FIRST_CLUSTER, 2) >= CLUSTER_TABLE_SIZE) return false;
     if (!is_dot_entry(entry)) {
-      for (std::size_t i = 0; i < DIR_NAME_FIELD; ++i) {
+      for (std::size_t i = 0; i < NAME_FIELD; ++i) {
         const std::uint8_t byte = byte_at(entry, i);
         const bool control = byte < 0x20 && !(i == 0 && byte == KANJI_E5);
         const bool lower_case = byte >= 'a' && byte <= 'z';

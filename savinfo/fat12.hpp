@@ -32,6 +32,34 @@ inline constexpr int MAX_FOLDER_DEPTH = 16;
 
 using DiskBytes = std::span<const std::byte, MAX_DISK_BYTES>;
 
+// A directory entry, by its offsets, and the attributes the code tells
+// apart.
+namespace dir_entry {
+inline constexpr std::size_t SIZE = 32;
+inline constexpr std::size_t NAME = 0;  // 8 bytes of name, 3 of extension
+inline constexpr std::size_t NAME_BYTES = 8;
+inline constexpr std::size_t EXTENSION = 8;
+inline constexpr std::size_t EXTENSION_BYTES = 3;
+inline constexpr std::size_t NAME_FIELD = 11;
+inline constexpr std::size_t ATTRIBUTES = 11;
+inline constexpr std::size_t WRITE_TIME = 22;
+inline constexpr std::size_t WRITE_DATE = 24;
+inline constexpr std::size_t FIRST_CLUSTER = 26;
+inline constexpr std::size_t FILE_SIZE = 28;
+inline constexpr std::uint8_t END_OF_FOLDER = 0x00;  // first byte: no entry here or after
+inline constexpr std::uint8_t DELETED = 0xE5;        // first byte: a free entry
+inline constexpr std::uint8_t KANJI_E5 = 0x05;       // first byte: a name that starts with E5
+inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
+inline constexpr std::uint8_t ATTR_FOLDER = 0x10;
+inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
+inline constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
+}  // namespace dir_entry
+
+// FAT cells that end a chain, and the one that marks a bad cluster.
+inline constexpr std::uint32_t FAT12_END_OF_CHAIN = 0xFFF;
+inline constexpr std::uint32_t FAT12_FIRST_END_MARKER = 0xFF8;
+inline constexpr std::uint32_t FAT12_BAD_CLUSTER = 0xFF7;
+
 struct Fat12Layout {
   std::uint32_t total_sectors = 0;
   std::uint32_t sectors_per_cluster = 0;
@@ -137,6 +165,22 @@ void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t 
 // append_path spells them, byte by byte.
 [[nodiscard]] int compare_paths(const FatListing& a, std::uint32_t a_index, const FatListing& b,
                                 std::uint32_t b_index);
+
+// Appends an 8.3 name as it is shown in a path: NAME.EXT, escaped.
+void append_entry_name(Growable<char>& text, const std::array<std::uint8_t, 11>& name);
+
+// Where cluster CLUSTER's cell lies in the first FAT, in bytes from the
+// FAT's start; the same in every copy.
+[[nodiscard]] inline std::size_t fat12_cell_offset(std::uint32_t cluster) {
+  return std::size_t{cluster} + cluster / 2;
+}
+
+// The first sector of a cluster; the caller has checked that the cluster
+// is one of the disk's (2 to clusters + 1).
+[[nodiscard]] inline std::uint32_t first_sector_of(const Fat12Layout& layout,
+                                                  std::uint32_t cluster) {
+  return layout.data_sector + (cluster - 2) * layout.sectors_per_cluster;
+}
 
 // Appends one byte of a name as it may be shown anywhere: printable ASCII
 // as it is, and every other byte, the backslash, the slash (which joins
