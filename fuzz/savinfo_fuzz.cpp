@@ -19,7 +19,9 @@
 // pair gets no other warning; the files after the merge are exactly those
 // of the merged image reported on its own (the records applied as
 // log2img applies them); and that report, of an image with no sav file,
-// lists every file as the same and warns of no merge.
+// lists every file as the same and warns of no merge.  Then the writer
+// puts a file onto the image: it must refuse a disk the checker finds
+// broken, and leave every disk it writes whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "change_report.hpp"
+#include "fat12_writer.hpp"
 #include "fuzz_support.hpp"
 #include "savtools/sav_format.hpp"
 
@@ -178,6 +181,55 @@ std::vector<std::byte> merged(const Case& made) {
   return image;
 }
 
+// The writer puts a file onto the image: into a disk the checker finds
+// broken it writes nothing, and what it writes the checker finds whole,
+// with the file's bytes in the sectors the file is listed with.
+void check_writer(const Case& made) {
+  static std::vector<std::byte> room(MAX_DISK_BYTES);
+  std::ranges::fill(room, std::byte{0});
+  std::ranges::copy(made.image.begin(),
+                    made.image.begin() + static_cast<std::ptrdiff_t>(
+                                             std::min(made.image.size(), MAX_DISK_BYTES)),
+                    room.begin());
+  const std::vector<std::byte> before = room;
+  const WritableDisk disk{std::span<std::byte, MAX_DISK_BYTES>(room.data(), MAX_DISK_BYTES),
+                          made.image.size() / SECTOR_SIZE};
+  static FatListing listing;
+  expect(read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing),
+         "no memory to read the image");
+  const bool sound = listing.found && listing.damaged_entries == 0 && listing.lost_clusters == 0;
+  std::vector<std::byte> bytes(1500);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>(i * 7);
+  const EditResult result = put_file(disk, "", "fuzzed.txt", bytes, DosTime{});
+  if (result.outcome != EditOutcome::done) {
+    expect(room == before, "a refused change wrote into the disk");
+    expect(sound || result.outcome == EditOutcome::damaged ||
+               result.outcome == EditOutcome::no_file_system,
+           "a broken disk was not refused as such");
+    return;
+  }
+  expect(sound, "the writer wrote into a disk the checker finds broken");
+  expect(read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing),
+         "no memory to read the image again");
+  expect(listing.found && listing.damaged_entries == 0 && listing.lost_clusters == 0,
+         "the writer left a disk the checker finds broken");
+  const auto written = std::ranges::find_if(listing.entries.view(), [](const ListedEntry& e) {
+    return e.parent == 0 && std::ranges::equal(e.name, std::string_view("FUZZED  TXT"));
+  });
+  expect(written != listing.entries.view().end() && written->size == bytes.size(),
+         "the file put is not listed");
+  std::size_t at = 0;
+  for (const std::uint16_t s : sectors_of(listing, *written)) {
+    const std::size_t count = std::min(SECTOR_SIZE, bytes.size() - at);
+    expect(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + count),
+                      room.begin() + static_cast<std::ptrdiff_t>(std::size_t{s} * SECTOR_SIZE)),
+           "the file's bytes are not in its sectors");
+    at += count;
+  }
+  expect(at == bytes.size(), "the file put cannot be read whole");
+}
+
 }  // namespace
 
 void check_input(std::span<const std::byte> input) {
@@ -200,6 +252,7 @@ void check_input(std::span<const std::byte> input) {
                                 return kind != WarningKind::not_a_disk;
                               }),
          "an image with no sav file has a warning about a merge");
+  check_writer(made);
 }
 
 }  // namespace savtools::fuzz
