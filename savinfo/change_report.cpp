@@ -288,6 +288,7 @@ bool reads_as_formatted(const ChangeReport& report, std::uint32_t sector, Sector
 // too, as a new folder does: anything else there is read as entries once
 // the folder grows.  Sectors that two entries already shared are the
 // disk's own trouble, not the sav file's.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): entry, sector, its place, as they nest
 bool held_before_by_same_entry(const ChangeReport& report, std::uint32_t index,
                                std::uint32_t sector, std::uint32_t position) {
   const FatListing& before = report.before_files;

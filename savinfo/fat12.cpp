@@ -37,6 +37,7 @@ std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t offset) {
 }
 
 // Little-endian, byte by byte.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, then how many, as a span's subspan
 std::uint32_t little_endian(std::span<const std::byte> bytes, std::size_t offset,
                             std::size_t count) {
   std::uint32_t value = 0;
@@ -158,8 +159,9 @@ bool reach(Walk& walk, std::uint32_t cluster, std::uint32_t me) {
   return true;
 }
 
-// The sectors of a cluster that an entry holds, from its place POSITION
-// on: the first reach of a sector names its owner.
+// The first COUNT sectors of a cluster, held by entry ME from its place in
+// it on: the first reach of a sector names its owner.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster, then whose, then how much
 void hold_sectors(Walk& walk, std::uint32_t cluster, std::uint32_t me, std::uint32_t count,
                   SectorUse use) {
   FatListing& listing = walk.listing;
@@ -339,6 +341,7 @@ bool is_listed(Entry entry) {
 
 // Reads the entries of a folder's sectors up to its end marker, then
 // follows the folders among them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then its depth
 void read_folder_sectors(Walk& walk, FolderSectors sectors, std::uint32_t parent,
                          std::uint8_t depth) {
   FatListing& listing = walk.listing;

@@ -55,6 +55,7 @@ std::uint32_t cell(const Edit& edit, std::uint32_t cluster) {
 }
 
 // Writes a cluster's cell into every copy of the FAT alike.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cluster, then its cell, as in a FAT
 void set_cell(const Edit& edit, std::uint32_t cluster, std::uint32_t value) {
   const Fat12Layout& layout = edit.layout();
   for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy) {
@@ -372,6 +373,7 @@ void put_u32(std::byte* at, std::uint32_t value) {
   put_u16(at + 2, value >> 16U);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the fields in their order on the disk
 void write_entry(std::byte* at, const std::array<std::uint8_t, 11>& name, std::uint8_t attributes,
                  std::uint32_t first_cluster, std::uint32_t size, const DosTime& time) {
   std::memset(at, 0, dir_entry::SIZE);
@@ -447,6 +449,7 @@ Slot grow_folder(const Edit& edit) {
 
 // The room a change needs, in clusters, against what the disk has free:
 // NO_ROOM with both in bytes where it is short.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): needed, then what the change frees
 bool room_for(const Edit& edit, std::uint32_t needed, std::uint32_t freed, EditResult& result) {
   const std::uint32_t available = free_clusters(edit) + freed;
   if (needed <= available) return true;
@@ -493,6 +496,7 @@ EditResult out_of_memory() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the name, as a path reads
 EditResult map_file_name(WritableDisk disk, std::string_view folder,
                          std::string_view computer_name) {
   EditResult result;
@@ -505,6 +509,7 @@ EditResult map_file_name(WritableDisk disk, std::string_view folder,
   return result;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the name, as a path reads
 EditResult put_file(WritableDisk disk, std::string_view folder, std::string_view computer_name,
                     std::span<const std::byte> bytes, const DosTime& time) {
   EditResult result;
@@ -566,6 +571,7 @@ EditResult put_file(WritableDisk disk, std::string_view folder, std::string_view
   return result;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the name, as a path reads
 EditResult make_folder(WritableDisk disk, std::string_view parent, std::string_view computer_name,
                        const DosTime& time) {
   EditResult result;

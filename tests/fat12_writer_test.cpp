@@ -216,7 +216,7 @@ TEST_F(Fat12WriterTest, RefusesWhatItCannotDoAndWritesNothing) {
   const Bytes before = testing::read_bytes(path());
 
   // 713 clusters of 1 KB, 3 in use.
-  const EditResult too_big = put("", "BIG.BIN", Bytes(800 * 1024, 'x'));
+  const EditResult too_big = put("", "BIG.BIN", Bytes(std::size_t{800} * 1024, 'x'));
   EXPECT_EQ(too_big.outcome, EditOutcome::no_room);
   EXPECT_EQ(too_big.bytes_free, 710U * 1024);
   EXPECT_EQ(too_big.bytes_needed, 800U * 1024);
@@ -257,7 +257,7 @@ TEST_F(Fat12WriterTest, DeletesFilesAndEmptyFolders) {
 // Random changes: after each, fsck.fat, mtype and the checker agree with
 // what the changes made.
 TEST_F(Fat12WriterTest, RandomChangesLeaveADiskThatMtoolsAndFsckAgreeWith) {
-  std::mt19937 random(7);
+  std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same changes every run
   std::map<std::string, Bytes> files;
   std::vector<std::string> folders{""};
   for (int step = 0; step < 60; ++step) {

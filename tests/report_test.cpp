@@ -560,7 +560,8 @@ TEST(ChangeReportTest, SaysWhatLog2imgWouldDoWithASavFileItCannotApplyWhole) {
     auto report = std::make_unique<ChangeReport>();
     EXPECT_TRUE(start_report(*report, session.before.bytes, 737280));
     for (const std::uint32_t s : {1U, 4U, ROOT, sector_of_cluster(5)}) {
-      add_sav_record(*report, {s, std::span(session.after.bytes).subspan(s * 512).first<512>()});
+      add_sav_record(*report,
+                     {s, std::span(session.after.bytes).subspan(std::size_t{s} * 512).first<512>()});
     }
     add_sav_record(*report, {sector, std::span(session.after.bytes).first<512>()});
     EXPECT_TRUE(finish_report(*report, trailing));

@@ -90,6 +90,13 @@ Bytes random_bytes(std::mt19937& random, std::size_t length) {
   return bytes;
 }
 
+// The sector number of the record at AT of a sav file.
+std::size_t sector_number(const Bytes& sav, std::size_t at) {
+  std::size_t sector = 0;
+  for (std::size_t i = 4; i-- > 0;) sector = sector * 256 + static_cast<unsigned char>(sav[at + i]);
+  return sector;
+}
+
 std::size_t pick(std::mt19937& random, std::size_t count) {
   return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
 }
@@ -231,8 +238,8 @@ class SessionTest : public ProgramTest {
                        const std::set<std::string>& folders, const char* stem,
                        const char* extension) const {
     for (;;) {
-      const std::string name = stem + std::to_string(random() % 1000) + extension;
-      const std::string path = folder.empty() ? name : folder + "/" + name;
+      std::string path = folder.empty() ? std::string() : folder + "/";
+      path.append(stem).append(std::to_string(random() % 1000)).append(extension);
       if (!files.contains(path) && !folders.contains(path)) return path;
     }
   }
@@ -415,8 +422,7 @@ class SessionTest : public ProgramTest {
     const std::size_t data_start = number(14, 2) + number(16, 1) * number(22, 2) +
                                    (number(17, 2) * 32 + SECTOR - 1) / SECTOR;
     for (std::size_t at = 0; at + 516 <= sav.size(); at += 516) {
-      const std::size_t s = number(0, 0) + static_cast<unsigned char>(sav[at]) +
-                            256U * static_cast<unsigned char>(sav[at + 1]);
+      const std::size_t s = sector_number(sav, at);
       const Bytes data = sav.substr(at + 4, SECTOR);
       if (s < data_start || (data.starts_with(".          ") && data.substr(32, 11) == "..         ")) {
         return true;
@@ -444,13 +450,19 @@ class SessionTest : public ProgramTest {
   std::map<unsigned char, Bytes> standard_boot_;
 };
 
+// A whole number from the environment, or FALLBACK where it gives none.
+int setting(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return fallback;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end == text || value < 0 || value > 100000 ? fallback : static_cast<int>(value);
+}
+
 TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
-  const char* setting = std::getenv("SAVTOOLS_SESSIONS");
-  const int sessions = setting == nullptr ? 2 : std::atoi(setting);
-  const char* wrong_setting = std::getenv("SAVTOOLS_WRONG_SESSIONS");
-  const int wrong_sessions = wrong_setting == nullptr ? 1 : std::atoi(wrong_setting);
-  const char* first_setting = std::getenv("SAVTOOLS_FIRST_SESSION");
-  const int first_session = first_setting == nullptr ? 0 : std::atoi(first_setting);
+  const int sessions = setting("SAVTOOLS_SESSIONS", 2);
+  const int wrong_sessions = setting("SAVTOOLS_WRONG_SESSIONS", 1);
+  const int first_session = setting("SAVTOOLS_FIRST_SESSION", 0);
   const char* only_kind = std::getenv("SAVTOOLS_KIND");
   for (const DiskKind& kind : disk_kinds()) {
     if (kind.strip_bpb) {
@@ -504,7 +516,7 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
       const ProgramResult right = run(savinfo_path(), {"game.sav", "game.dsk"});
       bool holds_nothing_new = !sav.empty();
       for (std::size_t at = 0; at + 516 <= sav.size(); at += 516) {
-        const std::size_t s = static_cast<unsigned char>(sav[at]) + 256U * static_cast<unsigned char>(sav[at + 1]);
+        const std::size_t s = sector_number(sav, at);
         if (sav.substr(at + 4, SECTOR) != base.substr(s * SECTOR, SECTOR)) holds_nothing_new = false;
       }
       EXPECT_EQ(right.err, holds_nothing_new ? "note: the disk already holds every sector of the "
