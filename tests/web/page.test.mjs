@@ -162,6 +162,12 @@ const requests = [];
 before(async () => { browser = await launch(browserName); });
 after(async () => { if (browser) await browser.close(); });
 
+// How much wider than the screen the page is.  Chromium widens a phone's
+// window (innerWidth) to a page wider than the screen; clientWidth stays
+// the screen's.
+const overflowOf = (page) => page.evaluate(() =>
+  document.documentElement.scrollWidth - document.documentElement.clientWidth);
+
 async function freshPage(url = pageUrl, viewport, preload) {
   return openPage(browser, url, viewport, (request) => requests.push(request), preload);
 }
@@ -422,7 +428,7 @@ describe(`the sector map in ${browserName}`, () => {
       const summary = await page.$eval('#summary', (p) => p.textContent);
       assert.ok(summary.startsWith(`14 records write ${distinct} distinct sectors. ` +
                                    '2 records fall past sector 1439'), summary);
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
       if (pictures) {
         // With the outcome of a conversion shown above the map.
@@ -440,7 +446,7 @@ describe(`the sector map in ${browserName}`, () => {
     for (const width of [640, 320]) {
       const page = await freshPage(pageUrl, { width, height: 800 });
       await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width} px`);
       await page.close();
     }
@@ -978,14 +984,16 @@ describe(`damaged files, in ${browserName}`, { skip: !hasMtools && 'no mtools' }
         // The folder too deep to read is named, not dropped.
         assert.equal(await page.$eval('#notes [data-note="too-deep"]', (e) => e.textContent),
                      `Folders nested more than 16 deep are not read: ${damaged.deepest}.`);
-        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+        const overflow = await overflowOf(page);
         assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
         if (pictures) {
-          await page.evaluate(async () => {
-            document.querySelector('#report-heading').scrollIntoView();
-            await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          // From the warnings and notes down to the end of the list.
+          const clip = await page.evaluate(() => {
+            const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
+            const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
+            return { x: 0, y: top, width: innerWidth, height: bottom - top };
           });
-          await page.screenshot({ path: join(pictures, `${browserName}-${pair.picture}-${view}.png`) });
+          await page.screenshot({ path: join(pictures, `${browserName}-${pair.picture}-${view}.png`), clip });
         }
         if (view === 'desktop') {
           await catchDownloads(page);
@@ -1167,7 +1175,7 @@ describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMt
       });
       await page.click('#files li[data-file="R6.TXT"] .file-pick');
       assert.equal(await page.$eval('#map-lit', (e) => e.textContent), 'Lit: the 8 sectors of R6.TXT.', view);
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
       await page.close();
     }
