@@ -259,24 +259,31 @@
   const warned = (kind) => Boolean(report && report.warnings.some((w) => w.kind === kind));
   const endsInsideRecord = () => Boolean(survey && survey.trailing >= layout.header);
 
-  function cutShort() {
-    return `The sav file ends inside a record: its last ${plural(survey.trailing, 'byte is', 'bytes are')} ` +
-      `not a whole ${layout.record}-byte record, so log2img stops there with "Read error."`;
-  }
-
   // What is wrong with the pair where the report or the survey already
-  // knows it: then log2img would do the same harm, so it is not advised.
+  // knows it.  log2img would do the same harm there, or refuse, so it is
+  // never advised: the words say what is wrong, and what log2img would do.
   function knownWrong() {
     if (warned('swapped')) {
-      return 'The two files look swapped (see the warning above): use "Swap the two files". ' +
-        'Run as they are, log2img would write the records it finds in the image into the sav file.';
+      return 'The two files look swapped (see the warning above): the file chosen as the sav file is ' +
+        'not a run of sector records, but the image is one. Use "Swap the two files".';
     }
     if (warned('not-a-sav')) {
       return 'The file chosen as the sav file is not a sav file of this disk (see the warning ' +
         'above): choose the sav file that msxPlayer saved for this disk.';
     }
-    if (endsInsideRecord()) return `${cutShort()}: it may have been cut short. Check the sav file first.`;
-    return null;
+    const wrong = [];
+    if (survey && (warned('cut-record') || endsInsideRecord())) {
+      wrong.push(`The sav file ends inside a record: its last ${plural(survey.trailing, 'byte is', 'bytes are')} ` +
+        `not a whole ${layout.record}-byte record, so log2img would apply the records before them and ` +
+        'then stop with "Read error.". It may have been cut short.');
+    }
+    if (warned('grows-image') && survey) {
+      wrong.push(`A record for sector ${number(survey.largest)} is past any floppy (see the warning above), ` +
+        `yet log2img would lengthen the image to ${plural(survey.end, 'byte', 'bytes')} to write it: ` +
+        'running it on this pair is a mistake.');
+    }
+    if (wrong.length === 0) return null;
+    return `${wrong.join(' ')} Check that this is the sav file msxPlayer saved for this disk.`;
   }
 
   function tooLarge(what) {
@@ -524,10 +531,13 @@
   }
 
   // Records past the map: where the image is known, what log2img does to
-  // its length; a disk longer than 720 KB keeps its own.
-  function pastMap(s) {
+  // its length; a disk longer than 720 KB keeps its own.  Of a pair that
+  // looks swapped, the records alone: log2img would refuse the pair, or
+  // write into the user's sav file.
+  function pastMap(s, swapped) {
     const records = `${plural(s.pastDisk, 'record falls', 'records fall')} past sector 1439, ` +
       `outside the map, which shows the first 720 KB of a disk; the largest sector is ${number(s.largest)}`;
+    if (swapped) return `${records}.`;
     const dsk = ui.dskFile.files[0];
     if (!dsk || trouble.dsk !== null) {
       return `${records}, so log2img makes a shorter image ${plural(s.end, 'byte', 'bytes')} long, ` +
@@ -562,14 +572,21 @@
     }
     const headline = `${plural(s.records, 'record writes', 'records write')} ` +
       `${plural(s.distinct, 'distinct sector', 'distinct sectors')}.`;
+    const swapped = warned('swapped');
     const parts = [headline];
-    parts.push(s.pastDisk > 0 ? pastMap(s) : 'None falls past sector 1439.');
+    parts.push(s.pastDisk > 0 ? pastMap(s, swapped) : 'None falls past sector 1439.');
+    const over = plural(s.trailing, 'byte', 'bytes');
     if (s.trailing >= layout.header) {
-      parts.push(`The file ends inside a record (${plural(s.trailing, 'byte', 'bytes')} over): ` +
-        'log2img would apply the records before it and then fail with "Read error.".');
+      parts.push(swapped ? `The file ends inside a record (${over} over).`
+        : `The file ends inside a record (${over} over): log2img would apply the records before it ` +
+          'and then fail with "Read error.".');
     } else if (s.trailing > 0) {
       parts.push(`${plural(s.trailing, 'stray byte', 'stray bytes')} after the last record ` +
-        'cannot hold a sector number; log2img drops them.');
+        `cannot hold a sector number${swapped ? '.' : '; log2img drops them.'}`);
+    }
+    if (swapped) {
+      parts.push('The two files look swapped (see the warning above): the file chosen as the sav file ' +
+        'is not a run of sector records, so these figures tell nothing of a session.');
     }
     ui.summary.textContent = parts.join(' ');
     ui.savNote.textContent = `${headline} The sectors are drawn below.`;
@@ -641,6 +658,7 @@
     'not-a-disk': 'Not a disk image:',
     'cut-record': 'A record cut short:',
     'grows-image': 'The image would grow:',
+    damage: 'Damage:',
   };
 
   // Files people take for disk images, told by their first bytes.
@@ -795,9 +813,13 @@
       : sav ? 'Changed files first. Select a file to light its sectors in the map; "Save merged" ' +
               'saves it as it is on the merged disk.'
         : 'The files of the image, as it is. Choose a sav file to see what it does to each.';
+    const damaged = report.files.filter((file) => file.damage && file.change !== 'deleted').length;
+    const hurt = damaged === 0 ? ''
+      : ` ${plural(damaged, 'file is', 'files are')} damaged${sav ? ' on the merged disk' : ''}: ` +
+        'each says what is wrong, and only what can be read of it is offered.';
     const cut = sav && endsInsideRecord() && report.files.length > 0
       ? ' The sav file ends inside a record, so log2img would fail: no file of the merged disk is offered.' : '';
-    return `${lead}${cut} ${sav ? areasWritten(report.areas) : ''}`.trim();
+    return `${lead}${hurt}${cut} ${sav ? areasWritten(report.areas) : ''}`.trim();
   }
 
   // The list is drawn in one go, from a template row per file; one
@@ -818,24 +840,50 @@
     ui.files.replaceChildren(rows);
   }
 
+  // The bytes of a file that can be read: its sectors are those of its
+  // chain as far as the chain can be followed, up to its size.
+  const readableLength = (file) => Math.min(file.after ?? 0, file.sectors.length * layout.sector);
+
+  // A damaged file's row says what is wrong with it, and how much of it
+  // can be read (that much is offered).
+  function damageWords(file) {
+    const words = `Damaged: ${file.damage}.`;
+    const readable = readableLength(file);
+    if (file.change === 'deleted' || readable >= file.after) return words;
+    if (readable === 0) return `${words} None of its bytes can be read, so it is not offered to save.`;
+    return `${words} Only its first ${number(readable)} of ${plural(file.after, 'byte', 'bytes')} can be read.`;
+  }
+
   // The template's row: li > (button.file-pick > span.path, " ",
-  // span.change), button.file-save.
+  // span.change, span.damage), button.file-save.
   function fileItem(file, index, sav, saves) {
     const item = ui.fileRow.content.firstElementChild.cloneNode(true);
     item.setAttribute('data-file', file.path);
     item.setAttribute('data-change', file.change);
     item.setAttribute('data-index', index);
-    const pick = item.firstChild;
+    const [path, change, damage] = item.firstChild.children;
     const shown = readablePath(file.path);
-    pick.firstChild.textContent = shown;
-    pick.lastChild.textContent = describeChange(file, sav);
+    path.textContent = shown;
+    change.textContent = describeChange(file, sav);
+    if (file.damage) damage.textContent = damageWords(file);
+    else damage.remove();
     const save = item.lastChild;
-    if (file.change === 'deleted' || !saves) {
+    const readable = file.change === 'deleted' ? 0 : readableLength(file);
+    if (file.change === 'deleted' || !saves || (readable === 0 && file.after > 0)) {
       save.remove();
+      return item;
+    }
+    const from = sav ? 'as it is on the merged disk' : 'from the image';
+    save.textContent = sav ? 'Save merged' : 'Save';
+    if (readable < file.after) {
+      const part = document.createElement('span');
+      part.className = 'part';
+      part.textContent = `first ${number(readable)} bytes`;
+      save.append(' ', part);
+      save.setAttribute('aria-label', `Save the first ${number(readable)} of ` +
+        `${plural(file.after, 'byte', 'bytes')} of ${shown}, all that can be read, ${from}`);
     } else {
-      save.textContent = sav ? 'Save merged' : 'Save';
-      save.setAttribute('aria-label', sav ? `Save ${shown} as it is on the merged disk`
-        : `Save ${shown} from the image`);
+      save.setAttribute('aria-label', `Save ${shown} ${from}`);
     }
     return item;
   }
@@ -865,16 +913,19 @@
     lightSectors(wasPicked ? null : file.sectors);
     item.querySelector('.file-pick').setAttribute('aria-pressed', String(!wasPicked));
     if (!wasPicked) {
-      ui.mapLit.textContent = `Lit: the ${plural(file.sectors.length, 'sector', 'sectors')} of ` +
-        `${readablePath(file.path)}.`;
+      const shown = readablePath(file.path);
+      ui.mapLit.textContent = file.sectors.length === 0
+        ? `${shown} holds no sector${file.damage ? ' that can be read' : ''}.`
+        : `Lit: the ${plural(file.sectors.length, 'sector', 'sectors')} of ${shown}.`;
     }
     const first = file.sectors.find((s) => s < SECTORS);
     if (!wasPicked && first !== undefined) cells[first].scrollIntoView({ block: 'nearest' });
   }
 
   // A file of the merged disk, from its sectors in order, as long as it
-  // is, cut from the module's report: a file lies in the first 2.88 MB,
-  // however long the image.  Saved under the last part of its path.
+  // is or, damaged, as far as it can be read, cut from the module's
+  // report: a file lies in the first 2.88 MB, however long the image.
+  // Saved under the last part of its path.
   function saveFile(file) {
     const fresh = stamp('choice');
     busyWith(fresh, async () => {
@@ -884,11 +935,11 @@
       }
       const { sav, dsk } = chosen();
       const end = sav ? sizeAfter(dsk.size) : dsk.size;  // the merged image's length
-      const bytes = new Uint8Array(file.after);
+      const bytes = new Uint8Array(readableLength(file));
       const sector = layout.sector;
-      for (let i = 0; i * sector < file.after; ++i) {
-        const at = file.sectors[i] ?? Infinity;
-        const length = Math.min(sector, file.after - i * sector);
+      for (let i = 0; i * sector < bytes.length; ++i) {
+        const at = file.sectors[i];
+        const length = Math.min(sector, bytes.length - i * sector);
         const from = at * sector + length <= end ? wasm.savtools_merged_sector(at) : 0;
         if (from === 0) {
           fail('', `${readablePath(file.path)} runs past the end of the image; it is not offered to save.`);
@@ -904,7 +955,9 @@
     }, readFailure, { clears: false });
   }
 
+  // The summary too: it words the records by what the report found.
   function drawReport() {
+    drawSummary();
     drawWarnings();
     drawFiles();
     updateButtons();
@@ -914,7 +967,6 @@
   // inputs show.
   function drawAll() {
     drawMap();
-    drawSummary();
     ui.dskNote.textContent = trouble.dsk ?? '';
     drawReport();
   }
@@ -941,7 +993,6 @@
       }
     }
     drawMap();
-    drawSummary();
     drawReport();
     // The image may have changed while the sav file was read.
     await makeReport(stamp('choice'));

@@ -162,6 +162,12 @@ const requests = [];
 before(async () => { browser = await launch(browserName); });
 after(async () => { if (browser) await browser.close(); });
 
+// How much wider than the screen the page is.  Chromium widens a phone's
+// window (innerWidth) to a page wider than the screen; clientWidth stays
+// the screen's.
+const overflowOf = (page) => page.evaluate(() =>
+  document.documentElement.scrollWidth - document.documentElement.clientWidth);
+
 async function freshPage(url = pageUrl, viewport, preload) {
   return openPage(browser, url, viewport, (request) => requests.push(request), preload);
 }
@@ -214,9 +220,11 @@ describe(`log2img in ${browserName}, files picked`, () => {
 
 describe(`a result too large for the page in ${browserName}`, () => {
   // Chromium cancels the download of a result of about 600 MB and more,
-  // and the module's memory is 32-bit: both are left to the programs.
+  // and the module's memory is 32-bit.  A sector that far out is past
+  // any floppy: log2img would grow the image all the same, which is no
+  // advice to give.
   for (const [sector, length] of [[4194304, '2,147,484,160'], [1000000, '512,000,512']]) {
-    test(`sector ${sector} is refused in words before any work, pointing to the programs`, async () => {
+    test(`sector ${sector} is refused in words before any work, as a mistake`, async () => {
       const page = await freshPage();
       await giveFiles(page, [{ name: 'far.sav', bytes: records([1, sector]) },
                              { name: 'disk.dsk', bytes: disk }], 'drop');
@@ -224,7 +232,9 @@ describe(`a result too large for the page in ${browserName}`, () => {
       assert.equal(shown.message, '', 'no message of a program: none ran');
       assert.equal(shown.href, null);
       assert.match(shown.explanation, new RegExp(`sector ${sector.toLocaleString('en')} would make ` +
-                                                 `the image ${length} bytes long.*log2img program`));
+                                                 `the image ${length} bytes long.*log2img would lengthen ` +
+                                                 `the image to ${length} bytes.*mistake`));
+      assert.doesNotMatch(shown.explanation, /log2img program|sparse/);
       await page.close();
     });
   }
@@ -418,7 +428,7 @@ describe(`the sector map in ${browserName}`, () => {
       const summary = await page.$eval('#summary', (p) => p.textContent);
       assert.ok(summary.startsWith(`14 records write ${distinct} distinct sectors. ` +
                                    '2 records fall past sector 1439'), summary);
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
       if (pictures) {
         // With the outcome of a conversion shown above the map.
@@ -436,7 +446,7 @@ describe(`the sector map in ${browserName}`, () => {
     for (const width of [640, 320]) {
       const page = await freshPage(pageUrl, { width, height: 800 });
       await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width} px`);
       await page.close();
     }
@@ -833,7 +843,11 @@ describe(`no advice to run log2img on a pair known to be wrong, in ${browserName
     { name: 'a .png as the sav file', sav: { name: 'game.png', bytes: PNG }, dsk: disks.base, warnings: ['not-a-sav'],
       says: /not a sav file of this disk/ },
     { name: 'a sav file that ends inside a record', sav: Buffer.concat([records([1, 5000000]), Buffer.alloc(100)]),
-      dsk: disks.base, warnings: [], says: /ends inside a record.*"Read error\."/ },
+      dsk: disks.base, warnings: ['cut-record', 'grows-image'],
+      says: /ends inside a record.*"Read error\.".*lengthen the image to 2,560,000,512 bytes/ },
+    { name: 'a record for sector 4,294,967,295 on a normal disk', sav: records([1, 2, 0xFFFFFFFF]), dsk: disks.base,
+      warnings: ['grows-image'],
+      says: /^Its record for sector 4,294,967,295 would make the image 2,199,023,255,552 bytes long\..*log2img would lengthen the image to 2,199,023,255,552 bytes.*mistake/ },
   ];
   for (const row of rows || []) {
     test(row.name, async () => {
@@ -844,9 +858,13 @@ describe(`no advice to run log2img on a pair known to be wrong, in ${browserName
       await savCases(page, row.sav, row.dsk);
       assert.deepEqual((await shownState(page)).warnings, expected.warnings);
       if (!row.says) {
-        // Swapped: Apply is not offered, and the page says why.
+        // Swapped: Apply is not offered, and the page says why.  What the
+        // map's summary says of the records is no forecast of log2img's.
         assert.equal(await page.$eval('button#apply', (b) => b.disabled), true, 'Apply offered');
         assert.match(await page.$eval('#apply-note', (p) => p.textContent), /swapped/);
+        const summary = await page.$eval('#summary', (p) => p.textContent);
+        assert.match(summary, /look swapped/);
+        assert.doesNotMatch(summary, /log2img/);
         await page.close();
         return;
       }
@@ -855,6 +873,140 @@ describe(`no advice to run log2img on a pair known to be wrong, in ${browserName
       assert.match(shown.explanation, row.says);
       assert.doesNotMatch(shown.explanation, /log2img program|sparse/);
       await page.close();
+    });
+  }
+});
+
+// A 720 KB disk that mtools makes and that is then broken by hand, as
+// `fsck.fat -n` reads it: files whose chain loops, runs off the disk,
+// starts at a cluster the disk lacks or shares a cluster with another,
+// one whose size is 4,294,967,295, and folders nested 17 deep.  Each file
+// comes with the bytes of it that can be read (null: none), and the disk
+// with the blank one it was made from.
+function damagedDisk() {
+  const dir = mkdtempSync(join(scratch, 'damaged-'));
+  const sizes = { LOOP: 3000, RUNSOFF: 3000, BADSTART: 1500, CROSS1: 2000, CROSS2: 2000, HUGE: 1500 };
+  const names = Object.keys(sizes).map((name) => `${name}.TXT`);
+  Object.values(sizes).forEach((size, i) => writeFileSync(join(dir, names[i]), noise(size, 20 + i)));
+  mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'blank.dsk', '::');
+  const blank = readFileSync(join(dir, 'blank.dsk'));
+  writeFileSync(join(dir, 'damaged.dsk'), blank);
+  mtools(dir, 'mcopy', '-i', 'damaged.dsk', ...names, '::');
+  const deep = Array.from({ length: 17 }, (_, i) => `D${String(i + 1).padStart(2, '0')}`);
+  mtools(dir, 'mmd', '-i', 'damaged.dsk', ...deep.map((_, i) => `::${deep.slice(0, i + 1).join('/')}`));
+  const image = readFileSync(join(dir, 'damaged.dsk'));
+  // mformat's 720 KB layout: FATs at sectors 1 and 4, the root folder at
+  // 7, cluster 2 at sector 14, two sectors a cluster.
+  const entry = (name) => {
+    const at = image.indexOf(Buffer.from(`${name.padEnd(8)}TXT`), 7 * SECTOR);
+    assert.ok(at >= 7 * SECTOR && at < 14 * SECTOR && at % 32 === 0, `${name}.TXT not in the root folder`);
+    return at;
+  };
+  const start = (name) => image.readUInt16LE(entry(name) + 26);
+  const cluster = (c) => image.subarray((14 + (c - 2) * 2) * SECTOR, (16 + (c - 2) * 2) * SECTOR);
+  const link = (from, to) => {
+    for (const fat of [1, 4]) {
+      const at = fat * SECTOR + Math.floor(from * 3 / 2);
+      const cells = image.readUInt16LE(at);
+      image.writeUInt16LE(from & 1 ? (cells & 0x000F) | (to << 4) : (cells & 0xF000) | to, at);
+    }
+  };
+  const [loop, off, cross1, cross2, huge] = ['LOOP', 'RUNSOFF', 'CROSS1', 'CROSS2', 'HUGE'].map(start);
+  link(loop + 1, loop);
+  link(off, 0xF00);
+  image.writeUInt16LE(0xF00, entry('BADSTART') + 26);
+  link(cross2, cross1 + 1);
+  image.writeUInt32LE(0xFFFFFFFF, entry('HUGE') + 28);
+  const read = (clusters, size) => Buffer.concat(clusters.map(cluster)).subarray(0, size);
+  const files = [
+    { path: 'LOOP.TXT', size: 3000, damage: 'its cluster chain loops', bytes: read([loop, loop + 1], 3000) },
+    { path: 'RUNSOFF.TXT', size: 3000, damage: 'its cluster chain runs off the disk', bytes: read([off], 3000) },
+    { path: 'BADSTART.TXT', size: 1500, damage: 'its first cluster is not on the disk', bytes: null },
+    { path: 'CROSS1.TXT', size: 2000, damage: 'it shares clusters with another file or folder',
+      bytes: read([cross1, cross1 + 1], 2000) },
+    { path: 'CROSS2.TXT', size: 2000, damage: 'it shares clusters with another file or folder',
+      bytes: read([cross2, cross1 + 1], 2000) },
+    { path: 'HUGE.TXT', size: 0xFFFFFFFF, damage: 'its cluster chain ends before its size',
+      bytes: read([huge, huge + 1], 2048) },
+  ];
+  return { blank, image, files, deepest: deep.join('/') };
+}
+
+describe(`damaged files, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
+  const damaged = hasMtools ? damagedDisk() : null;
+  const number = (n) => n.toLocaleString('en');
+  const pairs = damaged && [
+    { name: 'on the image alone', dsk: damaged.image, change: '', save: 'Save', picture: 'damaged-files' },
+    // The sav file of the sectors that differ, on the blank disk they
+    // were made on: it adds every file.
+    { name: 'added by a sav file', sav: savOfChanges(damaged.blank, damaged.image), dsk: damaged.blank,
+      change: 'added, ', save: 'Save merged', picture: 'damaged-merged' },
+  ];
+  const rowsShown = (page) => page.$$eval('#files li', (items) => Object.fromEntries(items.map((e) => {
+    const save = e.querySelector('.file-save');
+    return [e.dataset.file, { change: e.querySelector('.change').textContent,
+                              damage: e.querySelector('.damage')?.textContent ?? '',
+                              save: save && [save.textContent, save.getAttribute('aria-label')] }];
+  })));
+
+  for (const pair of pairs || []) {
+    test(`each file says its damage and saves only what can be read, ${pair.name}`, async () => {
+      if (pair.sav) {
+        const page = await freshPage();
+        await savCases(page, pair.sav, pair.dsk);
+        const expected = savinfo(pair.sav, pair.dsk);
+        if (expected) assert.deepEqual((await shownState(page)).warnings, expected.warnings);
+        await page.close();
+      }
+      for (const [view, viewport] of VIEWS) {
+        const page = await freshPage(pageUrl, viewport);
+        if (pair.sav) await savCases(page, pair.sav, pair.dsk);
+        else await giveFiles(page, [{ name: 'damaged.dsk', bytes: pair.dsk, input: 'input#dsk-file' }], 'pick');
+        const rows = await rowsShown(page);
+        for (const file of damaged.files) {
+          const row = rows[file.path];
+          assert.ok(row, `${file.path} is not listed`);
+          assert.equal(row.change, `${pair.change}${number(file.size)} bytes`, file.path);
+          assert.ok(row.damage.startsWith(`Damaged: ${file.damage}.`), `${file.path}: ${row.damage}`);
+          if (file.bytes === null) {
+            assert.match(row.damage, /None of its bytes can be read/, file.path);
+            assert.equal(row.save, null, `${file.path} is offered to save`);
+          } else if (file.bytes.length < file.size) {
+            const part = `first ${number(file.bytes.length)} of ${number(file.size)} bytes`;
+            assert.match(row.damage, new RegExp(`Only its ${part} can be read\\.$`), file.path);
+            assert.equal(row.save[0], `${pair.save} first ${number(file.bytes.length)} bytes`, file.path);
+            assert.ok(row.save[1].includes(part), `${file.path}: ${row.save[1]}`);
+          } else {
+            assert.equal(row.damage, `Damaged: ${file.damage}.`, file.path);
+            assert.equal(row.save[0], pair.save, file.path);
+          }
+        }
+        // The folder too deep to read is named, not dropped.
+        assert.equal(await page.$eval('#notes [data-note="too-deep"]', (e) => e.textContent),
+                     `Folders nested more than 16 deep are not read: ${damaged.deepest}.`);
+        const overflow = await overflowOf(page);
+        assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
+        if (pictures) {
+          // From the warnings and notes down to the end of the list.
+          const clip = await page.evaluate(() => {
+            const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
+            const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
+            return { x: 0, y: top, width: innerWidth, height: bottom - top };
+          });
+          await page.screenshot({ path: join(pictures, `${browserName}-${pair.picture}-${view}.png`), clip });
+        }
+        if (view === 'desktop') {
+          await catchDownloads(page);
+          for (const file of damaged.files.filter((f) => f.bytes !== null)) {
+            const saved = await saveOf(page, `#files li[data-file="${file.path}"] .file-save`);
+            assert.equal(await page.$eval('#explanation', (e) => e.textContent), '', file.path);
+            assert.equal(saved.name, file.path);
+            assert.ok(saved.bytes.equals(file.bytes), `${file.path}: ${saved.bytes?.length} bytes saved, not the ` +
+                      `${file.bytes.length} that can be read`);
+          }
+        }
+        await page.close();
+      }
     });
   }
 });
@@ -1023,7 +1175,7 @@ describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMt
       });
       await page.click('#files li[data-file="R6.TXT"] .file-pick');
       assert.equal(await page.$eval('#map-lit', (e) => e.textContent), 'Lit: the 8 sectors of R6.TXT.', view);
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
       await page.close();
     }
