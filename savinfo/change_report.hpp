@@ -138,6 +138,11 @@ void append_file_path(Growable<char>& text, const ChangeReport& report, const Fi
 // The report as JSON, all ASCII.  False when memory ran out.
 [[nodiscard]] bool report_json(const ChangeReport& report, Growable<char>& json);
 
+// A change of the FAT12 writer's, as JSON, all ASCII, for the web page:
+// {"outcome", "text", "name", "changed", "replaces", "free", "needed"}.
+struct EditResult;
+[[nodiscard]] bool edit_result_json(const EditResult& result, Growable<char>& json);
+
 std::string_view change_name(Change change);
 std::string_view warning_kind_name(WarningKind kind);
 std::string_view note_kind_name(NoteKind kind);

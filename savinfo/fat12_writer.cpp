@@ -641,6 +641,32 @@ void append_mapped_name(Growable<char>& text, const MappedName& name) {
   append_entry_name(text, name.name);
 }
 
+std::string_view edit_outcome_name(EditOutcome outcome) {
+  switch (outcome) {
+    case EditOutcome::done:
+      return "done";
+    case EditOutcome::no_file_system:
+      return "no-file-system";
+    case EditOutcome::damaged:
+      return "damaged";
+    case EditOutcome::no_folder:
+      return "no-folder";
+    case EditOutcome::no_room:
+      return "no-room";
+    case EditOutcome::root_full:
+      return "root-full";
+    case EditOutcome::no_file:
+      return "no-file";
+    case EditOutcome::not_empty:
+      return "not-empty";
+    case EditOutcome::name_taken:
+      return "name-taken";
+    case EditOutcome::out_of_memory:
+      return "out-of-memory";
+  }
+  return "out-of-memory";
+}
+
 std::string_view edit_outcome_text(EditOutcome outcome) {
   switch (outcome) {
     case EditOutcome::done:

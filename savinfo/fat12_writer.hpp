@@ -83,6 +83,9 @@ struct WritableDisk {
 // Appends the 8.3 name as it is shown (NAME.EXT, escaped as paths are).
 void append_mapped_name(Growable<char>& text, const MappedName& name);
 
+// What the outcome is, in words that follow "the change is refused:", and
+// its name in the page's JSON.
 std::string_view edit_outcome_text(EditOutcome outcome);
+std::string_view edit_outcome_name(EditOutcome outcome);
 
 }  // namespace savtools

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "change_report.hpp"
+#include "fat12_writer.hpp"
 #include "report_texts.hpp"
 
 namespace savtools {
@@ -109,6 +110,28 @@ bool report_json(const ChangeReport& report, Growable<char>& json) {
   put_remarks(json, report, report.notes, note_kind_name);
   append_text(json, "}");
   return !json.failed();
+}
+
+bool edit_result_json(const EditResult& result, Growable<char>& json) {
+  json.clear();
+  append_text(json, "{\"outcome\": ");
+  put_string(json, edit_outcome_name(result.outcome));
+  append_text(json, ", \"text\": ");
+  put_string(json, edit_outcome_text(result.outcome));
+  Growable<char> name;
+  append_mapped_name(name, result.mapped);
+  append_text(json, ", \"name\": ");
+  put_string(json, name.view());
+  append_text(json, ", \"changed\": ");
+  put_bool(json, result.mapped.changed);
+  append_text(json, ", \"replaces\": ");
+  put_bool(json, result.mapped.replaces);
+  append_text(json, ", \"free\": ");
+  append_number(json, result.bytes_free);
+  append_text(json, ", \"needed\": ");
+  append_number(json, result.bytes_needed);
+  append_text(json, "}");
+  return !json.failed() && !name.failed();
 }
 
 }  // namespace savtools

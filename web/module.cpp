@@ -3,6 +3,8 @@
 // and addresses cross as 32-bit values (the module's memory is 32-bit);
 // an image length, which a sector far out can push past that, crosses as
 // a double, exact to 2^53.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "apply_sav_file.hpp"
 #include "change_report.hpp"
+#include "fat12_writer.hpp"
 #include "make_sav_file.hpp"
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
@@ -22,9 +25,25 @@ namespace {
 constexpr const char* SAV_PATH = "disk.sav";
 constexpr const char* DSK_PATH = "disk.dsk";
 
-enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1 };
+// The disk as the page has changed it, and the bytes of a file the page
+// puts on it.
+constexpr const char* EDITED_PATH = "edited.dsk";
+constexpr const char* PUT_PATH = "put.bin";
 
-const char* path_of(std::uint32_t file) { return file == sav_file ? SAV_PATH : DSK_PATH; }
+enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1, put_file = 2, edited_file = 3 };
+
+const char* path_of(std::uint32_t file) {
+  switch (file) {
+    case sav_file:
+      return SAV_PATH;
+    case put_file:
+      return PUT_PATH;
+    case edited_file:
+      return EDITED_PATH;
+    default:
+      return DSK_PATH;
+  }
+}
 
 savtools::SavSurvey survey;
 
@@ -57,6 +76,35 @@ int outcome_of(savtools::Outcome outcome) {
 
 savtools::ChangeReport report;
 savtools::Growable<char> report_text;
+
+// The disk the page changes: the merged disk of the last report, as long
+// as a floppy at most, changed by the FAT12 writer.
+std::array<std::byte, savtools::MAX_DISK_BYTES> edited_disk;
+std::uint64_t edited_length = 0;
+savtools::Growable<char> edit_text;
+// Names and paths from the page, in UTF-8: a folder's, then a name's.
+std::array<char, 4096> text_room;
+
+savtools::WritableDisk writable_disk() {
+  return {std::span<std::byte, savtools::MAX_DISK_BYTES>(edited_disk),
+          (edited_length + savtools::SECTOR_SIZE - 1) / savtools::SECTOR_SIZE};
+}
+
+std::string_view text_at(std::uint32_t start, std::uint32_t length) {
+  if (start > text_room.size() || length > text_room.size() - start) return {};
+  return {text_room.data() + start, length};
+}
+
+savtools::DosTime dos_time(std::uint32_t year, std::uint32_t month, std::uint32_t day,
+                           std::uint32_t hour, std::uint32_t minute, std::uint32_t second) {
+  return {year, month, day, hour, minute, second};
+}
+
+// The change's outcome as JSON, for the page: 1 when it is there, 0 when
+// memory ran out.
+int edit_outcome(const savtools::EditResult& result) {
+  return savtools::edit_result_json(result, edit_text) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -178,3 +226,89 @@ const char* report_json() { return report_text.view().data(); }
 
 SAVTOOLS_EXPORT(savtools_report_json_length)
 std::uint32_t report_json_length() { return static_cast<std::uint32_t>(report_text.size()); }
+
+// ---- Putting files onto the disk --------------------------------------
+
+// Room for the page's names and paths: 4 KB of UTF-8.
+SAVTOOLS_EXPORT(savtools_text_room)
+char* text_room_data() { return text_room.data(); }
+
+// Starts changing the merged disk of the last report.  1 when the disk
+// can be changed; 2 when it is longer than any floppy (a sav file that
+// lengthens it so, or an image that is no floppy); 0 with no report.
+SAVTOOLS_EXPORT(savtools_edit_begin)
+int edit_begin() {
+  if (report.image == nullptr) return 0;
+  std::uint64_t length = report.image_size;
+  if (report.records_past_table > 0) return 2;
+  for (std::uint32_t s = 0; s < savtools::MAX_DISK_SECTORS; ++s) {
+    if (report.records_for[s] != 0) {
+      length = std::max<std::uint64_t>(length, savtools::sector_offset(s) + savtools::SECTOR_SIZE);
+    }
+  }
+  if (length > savtools::MAX_DISK_BYTES) return 2;
+  edited_length = length;
+  for (std::uint32_t s = 0; s < savtools::MAX_DISK_SECTORS; ++s) {
+    const std::byte* merged = savtools::merged_disk_sector(report, s);
+    std::copy(merged, merged + savtools::SECTOR_SIZE,
+              edited_disk.begin() + static_cast<std::ptrdiff_t>(savtools::sector_offset(s)));
+  }
+  // Past the merged disk's end the image is zeros, as a file read is.
+  std::fill(edited_disk.begin() + static_cast<std::ptrdiff_t>(edited_length), edited_disk.end(),
+            std::byte{0});
+  return 1;
+}
+
+// The name a file of the computer would get in a folder: its JSON.
+SAVTOOLS_EXPORT(savtools_edit_map_name)
+int edit_map_name(std::uint32_t folder_length, std::uint32_t name_length) {
+  return edit_outcome(savtools::map_file_name(writable_disk(), text_at(0, folder_length),
+                                              text_at(folder_length, name_length)));
+}
+
+// Puts the bytes of the put file into a folder under a name.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the page names each
+SAVTOOLS_EXPORT(savtools_edit_put)
+int edit_put(std::uint32_t folder_length, std::uint32_t name_length, std::uint32_t year,
+             std::uint32_t month, std::uint32_t day, std::uint32_t hour, std::uint32_t minute,
+             std::uint32_t second) {
+  return edit_outcome(savtools::put_file(writable_disk(), text_at(0, folder_length),
+                                         text_at(folder_length, name_length),
+                                         savtools::memory_file_bytes(PUT_PATH),
+                                         dos_time(year, month, day, hour, minute, second)));
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the page names each
+SAVTOOLS_EXPORT(savtools_edit_make_folder)
+int edit_make_folder(std::uint32_t parent_length, std::uint32_t name_length, std::uint32_t year,
+                     std::uint32_t month, std::uint32_t day, std::uint32_t hour,
+                     std::uint32_t minute, std::uint32_t second) {
+  return edit_outcome(savtools::make_folder(writable_disk(), text_at(0, parent_length),
+                                            text_at(parent_length, name_length),
+                                            dos_time(year, month, day, hour, minute, second)));
+}
+
+SAVTOOLS_EXPORT(savtools_edit_delete)
+int edit_delete(std::uint32_t path_length) {
+  return edit_outcome(savtools::delete_entry(writable_disk(), text_at(0, path_length)));
+}
+
+// The last change's outcome as UTF-8 JSON (all ASCII), of the shape
+// {"outcome", "text", "name", "changed", "replaces", "free", "needed"}.
+SAVTOOLS_EXPORT(savtools_edit_json)
+const char* edit_json() { return edit_text.view().data(); }
+
+SAVTOOLS_EXPORT(savtools_edit_json_length)
+std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.size()); }
+
+// The changed disk as the edited file (its bytes: savtools_file_data(3)),
+// and the sav file that turns the chosen image into it, as diff2log makes
+// it, in place of the sav file.  Returns diff2log's outcome.
+SAVTOOLS_EXPORT(savtools_edit_finish)
+int edit_finish() {
+  const auto edited = savtools::create_memory_file(EDITED_PATH, edited_length, edited_length);
+  if (edited.size() != edited_length) return static_cast<int>(savtools::Outcome::write_failed);
+  std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(edited_length),
+            edited.begin());
+  return outcome_of(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));
+}
