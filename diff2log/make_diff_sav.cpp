@@ -135,8 +135,8 @@ Outcome make_diff_sav_outcome(const char* old_path, const char* new_path, const 
   // over it; a sav file that may hold more of either image is left alone.
   old_image.read_next();
   new_image.read_next();
-  if (may_hold_a_longer_input(files.first, files.output, sav_path, old_image.bytes()) ||
-      may_hold_a_longer_input(files.second, files.output, sav_path, new_image.bytes())) {
+  if (may_hold_a_longer_input(files.output, sav_path, files.first, old_image.bytes()) ||
+      may_hold_a_longer_input(files.output, sav_path, files.second, new_image.bytes())) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

@@ -51,7 +51,7 @@ Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   const std::span image = std::span(capture_buffer).subspan(IMAGE_START);
   const ReadResult got = read_fully(files.input, image);
   const std::size_t sectors = got.count / SECTOR_SIZE;
-  if (may_hold_a_longer_input(files.input, files.output, sav_path, image.first(got.count))) {
+  if (may_hold_a_longer_input(files.output, sav_path, files.input, image.first(got.count))) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

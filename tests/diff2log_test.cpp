@@ -188,7 +188,7 @@ TEST_F(Diff2logTest, ASavFileThatMayHoldAnImageIsLeftAlone) {
   } const cases[] = {
       {"a copy of the old image", old_image, new_image, old_image, false},
       {"a copy of the new image", old_image, new_image, new_image, false},
-      {"the new image's first 257 sectors", old_image, new_image, new_image.substr(0, 257 * 512),
+      {"the new image's first 257 sectors", old_image, new_image, new_image.substr(0, std::size_t{257} * 512),
        false},
       {"a copy of a small old image", small, with_sector(small, 5, sector_of(1)), small, true},
   };
@@ -213,7 +213,7 @@ TEST_F(Diff2logTest, ASavFileThatMayHoldAnImageIsLeftAlone) {
 TEST_F(Diff2logTest, FifosWorkAsImagesAndAsSavFile) {
   if (windows_programs()) GTEST_SKIP() << "FIFOs are POSIX only";
   const Bytes old_image = image_of(1440);
-  const Bytes new_image = with_sector(old_image, 700, sector_of(1)).substr(0, 1000 * 512);
+  const Bytes new_image = with_sector(old_image, 700, sector_of(1)).substr(0, std::size_t{1000} * 512);
   auto old_feeder = FifoPeer::feeding(file("old.fifo"), old_image);
   auto new_feeder = FifoPeer::feeding(file("new.fifo"), new_image);
   auto drainer = FifoPeer::draining(file("sav.fifo"));

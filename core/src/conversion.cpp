@@ -65,7 +65,7 @@ Outcome close_files(OpenTwoInputs& files, Outcome outcome) {
   return outcome;
 }
 
-bool may_hold_a_longer_input(File input, File output, const char* output_path,
+bool may_hold_a_longer_input(File output, const char* output_path, File input,
                              std::span<const std::byte> read) {
   const std::optional<std::uint64_t> length = length_of(output);
   if (!length) return true;

@@ -372,7 +372,7 @@ TEST_F(FaultInjection, AnImageGivenAsTheDiffsSavFileIsNeverLost) {
   const Bytes small_changed = with_sector(small, 5, sector_of(1));
   const Bytes large_changed = with_sector(large, 5, sector_of(1));
   Bytes past_small = record(5, sector_of(1));
-  for (std::uint32_t s = 200; s < 600; ++s) past_small += record(s, large.substr(s * 512, 512));
+  for (std::uint32_t s = 200; s < 600; ++s) past_small += record(s, large.substr(std::size_t{s} * 512, 512));
   struct Case {
     std::string name;
     Bytes old_image, new_image;

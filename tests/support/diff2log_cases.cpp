@@ -43,21 +43,21 @@ std::vector<Diff2logCase> diff2log_cases() {
                   255, sector_of(2)),
       512, sector_of(3));
   Bytes one_byte = old_image;
-  one_byte[3 * 512 + 100] = static_cast<char>(~one_byte[3 * 512 + 100]);
+  one_byte[std::size_t{3} * 512 + 100] = static_cast<char>(~one_byte[std::size_t{3} * 512 + 100]);
   const Bytes other = image_of(600, 5);
   const Bytes longer =
       with_sector(old_image, 2, sector_of(7)) + Bytes(512, '\0') + image_of(9, 8);
-  const Bytes shorter = with_sector(old_image, 10, sector_of(9)).substr(0, 400 * 512);
-  const Bytes short_old = old_image.substr(0, 250 * 512);
+  const Bytes shorter = with_sector(old_image, 10, sector_of(9)).substr(0, std::size_t{400} * 512);
+  const Bytes short_old = old_image.substr(0, std::size_t{250} * 512);
   // Images whose length is not a whole number of sectors: 3 sectors and
   // 100 bytes.
-  const Bytes partial = old_image.substr(0, 3 * 512 + 100);
+  const Bytes partial = old_image.substr(0, std::size_t{3} * 512 + 100);
   Bytes partial_changed = partial;
   partial_changed.back() = static_cast<char>(~partial_changed.back());
   const Bytes partial_longer = partial + "fifty more bytes, none of them zero, in the sector.";
   const Bytes partial_zeros = partial + Bytes(50, '\0');
-  const Bytes four = old_image.substr(0, 4 * 512);
-  const Bytes ends_in_a_sector = four.substr(0, 3 * 512 + 100);
+  const Bytes four = old_image.substr(0, std::size_t{4} * 512);
+  const Bytes ends_in_a_sector = four.substr(0, std::size_t{3} * 512 + 100);
 
   return {
       {"identical images", old_image, old_image, "", old_image},

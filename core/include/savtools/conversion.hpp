@@ -43,21 +43,22 @@ struct OpenTwoInputs {
 // Closes both inputs, then the output, as close_files above.
 [[nodiscard]] Outcome close_files(OpenTwoInputs& files, Outcome outcome);
 
-// Whether the output, about to be emptied and written, may be the input
-// (or a longer file that holds it) under a name that no comparison traces
-// to it: through a layer that hides it (overlayfs, FUSE, a network file
-// system), a loop device, a pipe fed from it.  READ is what has been read
-// of the input from its start.  An input read to its end survives in what
-// is written over it; emptying the output would lose whatever lies past
-// READ.  So an output whose length is known (a regular file, a block
-// device), longer than READ and starting with it, may hold more of the
-// input, whatever either file is; and so may one where any of that cannot
-// be told.  A block device just as long may too: unlike a regular file it
-// cannot be emptied, and records, longer than the sectors they hold,
-// would not fit.  Where nothing was read (the input is empty, or its first
-// read failed) there is nothing to compare: the output may hold the input
-// only where the input's length is known and is the output's.
-[[nodiscard]] bool may_hold_a_longer_input(File input, File output, const char* output_path,
+// Whether the output (named OUTPUT_PATH), about to be emptied and written,
+// may be the input (or a longer file that holds it) under a name that no
+// comparison traces to it: through a layer that hides it (overlayfs,
+// FUSE, a network file system), a loop device, a pipe fed from it.  READ
+// is what has been read of the input from its start.  An input read to
+// its end survives in what is written over it; emptying the output would
+// lose whatever lies past READ.  So an output whose length is known (a
+// regular file, a block device), longer than READ and starting with it,
+// may hold more of the input, whatever either file is; and so may one
+// where any of that cannot be told.  A block device just as long may too:
+// unlike a regular file it cannot be emptied, and records, longer than
+// the sectors they hold, would not fit.  Where nothing was read (the
+// input is empty, or its first read failed) there is nothing to compare:
+// the output may hold the input only where the input's length is known
+// and is the output's.
+[[nodiscard]] bool may_hold_a_longer_input(File output, const char* output_path, File input,
                                            std::span<const std::byte> read);
 
 }  // namespace savtools
