@@ -256,8 +256,15 @@ class Diff2logMtoolsTest : public Diff2logTest {
   // from 0 to 1, so that later edits meet earlier ones.
   void edit(const std::string& disk, std::mt19937& random) const {
     const auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-    const std::string name = "F" + std::to_string(pick(6)) + ".DAT";
-    const std::string folder = "D" + std::to_string(pick(2));
+    // Built with += rather than a literal plus a temporary string, which
+    // GCC 12 warns wrongly about (-Wrestrict).
+    const auto numbered = [&](char letter, unsigned n) {
+      std::string made(1, letter);
+      made += std::to_string(pick(n));
+      return made;
+    };
+    const std::string name = numbered('F', 6) + ".DAT";
+    const std::string folder = numbered('D', 2);
     const std::string in_folder = pick(2) == 0 ? "::" : "::" + folder + "/";
     // What may fail (the file or folder is not there, or is there
     // already) is made and its status not looked at.
@@ -277,7 +284,7 @@ class Diff2logMtoolsTest : public Diff2logTest {
         break;
       case 3:
         attempt("mren", {"-D", "s", "-i", disk, in_folder + name,
-                         in_folder + "R" + std::to_string(pick(6)) + ".DAT"});
+                         in_folder + numbered('R', 6) + ".DAT"});
         break;
       default:
         attempt("mmd", {"-D", "s", "-i", disk, "::" + folder});
