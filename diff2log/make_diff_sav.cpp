@@ -130,13 +130,16 @@ Outcome make_diff_sav_outcome(const char* old_path, const char* new_path, const 
   ImageReader old_image{files.first, old_block};
   ImageReader new_image{files.second, new_block};
   // Each image's first block is read before the sav file is emptied, so
-  // an image no longer than a block that is the sav file under a hidden
+  // an image shorter than a block that is the sav file under a hidden
   // name is read whole by then, and its differences are what is written
-  // over it; a sav file that may hold more of either image is left alone.
+  // over it; a sav file that may hold more of either image is left alone,
+  // and so is one as long as a block of an image read on.
   old_image.read_next();
   new_image.read_next();
-  if (may_hold_a_longer_input(files.output, sav_path, files.first, old_image.bytes()) ||
-      may_hold_a_longer_input(files.output, sav_path, files.second, new_image.bytes())) {
+  if (may_hold_a_longer_input(files.output, sav_path, files.first, old_image.bytes(),
+                              !old_image.ended) ||
+      may_hold_a_longer_input(files.output, sav_path, files.second, new_image.bytes(),
+                              !new_image.ended)) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

@@ -9,7 +9,8 @@
 //   bytes 3-5  new image length, the same way
 //   byte 6     size of a stale sav file already there, in 4 KiB units
 //              (0: none), which must not survive, unless it is longer than
-//              what is read of an image first (a block) and starts with it
+//              what is read of an image first (a block), or as long as a
+//              whole block, and starts with it
 //   byte 7     how the routine is called (low two bits): 1 gives the sav
 //              file as a link of an image, 2 names a missing image,
 //              anything else is a normal call; bit 2 picks the new image
@@ -160,10 +161,13 @@ bool file_holds(const std::string& path, const std::vector<std::byte>& expected)
 
 // A stale sav file longer than what is first read of an image and
 // starting with it may be that image under another name: it is left alone.
+// So is one just as long as a whole block read, which may be an image that
+// the routine would read on.
 bool may_hold_an_image(const Case& made) {
   return std::ranges::any_of(std::array{&made.old_image, &made.new_image}, [&](const auto* image) {
     const std::size_t read = std::min(image->size(), BLOCK_BYTES);
-    return read > 0 && made.stale_sav.size() > read &&
+    const std::size_t stale = made.stale_sav.size();
+    return read > 0 && (stale > read || (stale == read && read == BLOCK_BYTES)) &&
            std::equal(image->begin(), image->begin() + static_cast<std::ptrdiff_t>(read),
                       made.stale_sav.begin());
   });

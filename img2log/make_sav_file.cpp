@@ -45,13 +45,14 @@ Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   if (opened != Outcome::done) return opened;
   // The image is read from its start and never positioned, so a pipe
   // works as the image too.  It is read before the sav file is emptied,
-  // so an image of up to 720 KB that is the sav file under a hidden name
-  // survives in the records written over it; a sav file that may hold a
-  // longer image is left alone.
+  // and never again, so an image of up to 720 KB that is the sav file
+  // under a hidden name survives in the records written over it; a sav
+  // file that may hold a longer image is left alone.
   const std::span image = std::span(capture_buffer).subspan(IMAGE_START);
   const ReadResult got = read_fully(files.input, image);
   const std::size_t sectors = got.count / SECTOR_SIZE;
-  if (may_hold_a_longer_input(files.output, sav_path, files.input, image.first(got.count))) {
+  if (may_hold_a_longer_input(files.output, sav_path, files.input, image.first(got.count),
+                              false)) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

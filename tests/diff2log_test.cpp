@@ -175,8 +175,9 @@ TEST_F(Diff2logTest, OneImageGivenAsBothGivesAnEmptySavFile) {
 // A sav file longer than what was read of an image and starting with it
 // may be that image under a name that hides it (a layer, a loop device):
 // it is left alone.  What is read before the sav file is emptied is a
-// block of 256 sectors; a separate file just as long as an image read
-// whole is replaced.
+// block of 256 sectors: a file just as long as a whole block may be an
+// image that is read on, and is left alone too, while a separate file
+// just as long as an image read whole is replaced.
 TEST_F(Diff2logTest, ASavFileThatMayHoldAnImageIsLeftAlone) {
   const Bytes old_image = image_of(1440);
   const Bytes new_image = with_sector(old_image, 5, sector_of(1));
@@ -188,8 +189,10 @@ TEST_F(Diff2logTest, ASavFileThatMayHoldAnImageIsLeftAlone) {
   } const cases[] = {
       {"a copy of the old image", old_image, new_image, old_image, false},
       {"a copy of the new image", old_image, new_image, new_image, false},
-      {"the new image's first 257 sectors", old_image, new_image, new_image.substr(0, std::size_t{257} * 512),
-       false},
+      {"the new image's first 257 sectors", old_image, new_image,
+       new_image.substr(0, std::size_t{257} * 512), false},
+      {"the new image's first 256 sectors", old_image, new_image,
+       new_image.substr(0, std::size_t{256} * 512), false},
       {"a copy of a small old image", small, with_sector(small, 5, sector_of(1)), small, true},
   };
   for (const auto& c : cases) {

@@ -66,12 +66,13 @@ Outcome close_files(OpenTwoInputs& files, Outcome outcome) {
 }
 
 bool may_hold_a_longer_input(File output, const char* output_path, File input,
-                             std::span<const std::byte> read) {
+                             std::span<const std::byte> read, bool read_on) {
   const std::optional<std::uint64_t> length = length_of(output);
   if (!length) return true;
   if (*length == STREAM_LENGTH || *length < read.size()) return false;
   std::uint64_t regular_size = 0;
-  if (*length == read.size() && (read.empty() || regular_file_size(output, regular_size))) {
+  if (*length == read.size() && !read_on &&
+      (read.empty() || regular_file_size(output, regular_size))) {
     return false;
   }
   if (read.empty()) {

@@ -364,13 +364,16 @@ TEST_F(FaultInjection, ALongerImageGivenAsItsOwnSavFileSurvivesEveryFailingCall)
 
 // Through such a layer diff2log's sav file can be one of its images.  Each
 // image's first 256 sectors are read before the sav file is emptied: an
-// image no longer than that is read whole by then, and what is written over
-// it is its difference from the other; a longer one is left as it was.
+// image shorter than that is read whole by then, and what is written over
+// it is its difference from the other; a longer one is left as it was,
+// and so is one of exactly 256 sectors, whose end is not known until it
+// is read again, which would read the records written over it.
 TEST_F(FaultInjection, AnImageGivenAsTheDiffsSavFileIsNeverLost) {
   const Bytes small = image_of(200);
   const Bytes large = image_of(600);
   const Bytes small_changed = with_sector(small, 5, sector_of(1));
   const Bytes large_changed = with_sector(large, 5, sector_of(1));
+  const Bytes block = image_of(256, 3);
   Bytes past_small = record(5, sector_of(1));
   for (std::uint32_t s = 200; s < 600; ++s) past_small += record(s, large.substr(std::size_t{s} * 512, 512));
   struct Case {
@@ -383,6 +386,8 @@ TEST_F(FaultInjection, AnImageGivenAsTheDiffsSavFileIsNeverLost) {
       {"a small old image", small, large_changed, false, past_small},
       {"a longer new image", large, large_changed, true, ""},
       {"a longer old image", large, large_changed, false, ""},
+      {"a new image of exactly 256 sectors", large, block, true, ""},
+      {"an old image of exactly 256 sectors", block, large, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

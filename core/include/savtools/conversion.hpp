@@ -54,11 +54,14 @@ struct OpenTwoInputs {
 // may hold more of the input, whatever either file is; and so may one
 // where any of that cannot be told.  A block device just as long may too:
 // unlike a regular file it cannot be emptied, and records, longer than
-// the sectors they hold, would not fit.  Where nothing was read (the
+// the sectors they hold, would not fit.  So may a regular file just as
+// long where the input is to be READ_ON, past READ, without its end
+// having been seen: being the input, it would then give the records
+// written over it as the input's next bytes.  Where nothing was read (the
 // input is empty, or its first read failed) there is nothing to compare:
 // the output may hold the input only where the input's length is known
 // and is the output's.
 [[nodiscard]] bool may_hold_a_longer_input(File output, const char* output_path, File input,
-                                           std::span<const std::byte> read);
+                                           std::span<const std::byte> read, bool read_on);
 
 }  // namespace savtools
