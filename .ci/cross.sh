@@ -94,7 +94,7 @@ check_packages() {
   mkdir -p "$work/$t/tgz"
   dpkg-deb -x "$deb" "$work/$t"
   tar -xzf "$tgz" -C "$work/$t/tgz" --strip-components=1
-  for program in log2img img2log savinfo; do
+  for program in log2img img2log savinfo diff2log; do
     check_machine "$t" "$work/$t/usr/bin/$program" stripped
     cmp "$work/$t/usr/bin/$program" "$work/$t/tgz/bin/$program" ||
       die "the .deb and the .tar.gz hold different $program"
@@ -127,7 +127,7 @@ for t in "${targets[@]}"; do
     step "cross build and packages for $t (preset $t)"
     rm -rf "build/$t/packages"
     cmake --workflow --preset "$t"
-    for program in log2img img2log savinfo; do
+    for program in log2img img2log savinfo diff2log; do
       check_machine "$t" "build/$t/$program/$program" any
     done
     step "$t packages"
@@ -141,7 +141,7 @@ for t in "${targets[@]}"; do
   step "every test built for $t, under qemu-user (preset $t-tests)"
   cmake --preset "$t-tests" "${tested[@]}"
   cmake --build --preset "$t-tests"
-  for program in log2img img2log savinfo; do
+  for program in log2img img2log savinfo diff2log; do
     check_machine "$t" "build/$t-tests/$program/$program" any
   done
   ctest --preset "$t-tests" </dev/null

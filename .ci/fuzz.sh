@@ -14,7 +14,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds == 0)); then
   echo "fuzz.sh: seconds per target must be a positive whole number, not '$seconds'" >&2
   exit 2
 fi
-targets=(log2img img2log savinfo)
+targets=(log2img img2log savinfo diff2log)
 
 missing() { echo "fuzz.sh: $1 is missing; install $2" >&2; exit 2; }
 command -v cmake >/dev/null || missing cmake "cmake"

@@ -51,8 +51,9 @@ check_package_files() {
   # end the lister early, which pipefail would count as a failure.
   deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
   tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-  for path in bin/log2img bin/img2log bin/savinfo share/man/man1/log2img.1.gz \
-              share/man/man1/img2log.1.gz share/man/man1/savinfo.1.gz share/savtools/savtools.html; do
+  for path in bin/log2img bin/img2log bin/savinfo bin/diff2log share/man/man1/log2img.1.gz \
+              share/man/man1/img2log.1.gz share/man/man1/savinfo.1.gz \
+              share/man/man1/diff2log.1.gz share/savtools/savtools.html; do
     grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
     grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
   done
@@ -90,8 +91,8 @@ check_lintian() {
 }
 
 # check_installed_programs [RUNNER]: the programs installed in /usr/bin
-# convert a disk image both ways, and they and savinfo show their usage,
-# run by RUNNER (qemu-user, for another processor's) if given.
+# convert a disk image both ways, and they, savinfo and diff2log show their
+# usage, run by RUNNER (qemu-user, for another processor's) if given.
 check_installed_programs() {
   local runner=${1:-} err status=0
   examples/round-trip.sh /usr/bin/log2img /usr/bin/img2log $runner
@@ -104,4 +105,9 @@ check_installed_programs() {
   [ "$status" -eq 2 ] || die "the installed savinfo without operands exited with $status"
   grep -qx 'Usage: savinfo msxPlayer_sav_file dsk_file' <<<"$err" ||
     die "the installed savinfo shows no usage: $err"
+  status=0
+  err=$($runner /usr/bin/diff2log 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 1 ] || die "the installed diff2log without operands exited with $status"
+  grep -qx 'Usage: diff2log old_dsk_file new_dsk_file msxPlayer_sav_file' <<<"$err" ||
+    die "the installed diff2log shows no usage: $err"
 }

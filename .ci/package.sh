@@ -69,6 +69,7 @@ step "dpkg -i"
 dpkg --path-include='/usr/share/man/man1/log2img.1.gz' \
      --path-include='/usr/share/man/man1/img2log.1.gz' \
      --path-include='/usr/share/man/man1/savinfo.1.gz' \
+     --path-include='/usr/share/man/man1/diff2log.1.gz' \
      --path-include='/usr/share/doc/savtools/*' \
      -i "$deb"
 installed=yes
@@ -76,12 +77,13 @@ hash -r
 [ "$(command -v log2img)" = /usr/bin/log2img ] || die "log2img on PATH is $(command -v log2img || echo nothing)"
 [ "$(command -v img2log)" = /usr/bin/img2log ] || die "img2log on PATH is $(command -v img2log || echo nothing)"
 [ "$(command -v savinfo)" = /usr/bin/savinfo ] || die "savinfo on PATH is $(command -v savinfo || echo nothing)"
+[ "$(command -v diff2log)" = /usr/bin/diff2log ] || die "diff2log on PATH is $(command -v diff2log || echo nothing)"
 
 step "the installed programs"
 check_installed_programs
 
 step "manual pages"
-for page in log2img img2log savinfo; do
+for page in log2img img2log savinfo diff2log; do
   [ -f /usr/share/man/man1/$page.1.gz ] || die "/usr/share/man/man1/$page.1.gz not installed"
   where=$(man -w $page) || die "man -w $page found nothing"
   [ "$where" = /usr/share/man/man1/$page.1.gz ] || die "man -w $page gives $where"
@@ -94,7 +96,8 @@ step "dpkg -r"
 dpkg -r savtools
 installed=no
 hash -r
-[ ! -e /usr/bin/log2img ] && [ ! -e /usr/bin/img2log ] && [ ! -e /usr/bin/savinfo ] ||
+[ ! -e /usr/bin/log2img ] && [ ! -e /usr/bin/img2log ] && [ ! -e /usr/bin/savinfo ] &&
+  [ ! -e /usr/bin/diff2log ] ||
   die "programs left after dpkg -r"
 [ ! -e /usr/share/man/man1/log2img.1.gz ] || die "manual page left after dpkg -r"
 [ ! -e /usr/share/savtools ] || die "/usr/share/savtools left after dpkg -r"

@@ -43,7 +43,8 @@ cmake --workflow --preset windows
 zip=build/windows/packages/savtools-$version-win64.zip
 [ -f "$zip" ] || die "$zip was not made"
 top=savtools-$version-win64
-expected=("$top/img2log.exe" "$top/log2img.exe" "$top/savinfo.exe" "$top/LICENSE" "$top/README.md" "$top/savtools.html"
+expected=("$top/img2log.exe" "$top/log2img.exe" "$top/savinfo.exe" "$top/diff2log.exe" "$top/LICENSE"
+          "$top/README.md" "$top/savtools.html"
           "$top/docs/windows.md")
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
@@ -51,7 +52,7 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
 
 # Linked statically, the programs need no DLL but the system's own.
-for program in log2img img2log savinfo; do
+for program in log2img img2log savinfo diff2log; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$work/$top/$program.exe" | sed -n 's/^\s*DLL Name: //p')
   while read -r dll; do
     case "${dll,,}" in

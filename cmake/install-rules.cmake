@@ -1,4 +1,4 @@
-# What `cmake --install` puts where: the three programs in bin, their manual
+# What `cmake --install` puts where: the four programs in bin, their manual
 # pages in man1, README.md and LICENSE in the doc dir, the web page in
 # share/savtools (GNU install dirs).  Everything
 # goes in the component SAVTOOLS_INSTALL_COMPONENT, and only that component
@@ -39,7 +39,7 @@ install(CODE "
   savtools_record_created_dirs(\"${PROJECT_BINARY_DIR}\" \"${savtools_install_dirs}\")"
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
-install(TARGETS log2img img2log savinfo
+install(TARGETS log2img img2log savinfo diff2log
   RUNTIME DESTINATION ${savtools_bin_dir}
   COMPONENT ${SAVTOOLS_INSTALL_COMPONENT})
 
@@ -47,7 +47,7 @@ install(TARGETS log2img img2log savinfo
 # version in the header (release.cmake), where each page must ask for them.
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 set(savtools_man_pages)
-foreach(program IN ITEMS log2img img2log savinfo)
+foreach(program IN ITEMS log2img img2log savinfo diff2log)
   set(source ${PROJECT_SOURCE_DIR}/man/${program}.1)
   file(STRINGS ${source} header REGEX "^\\.TH ")
   if(NOT header MATCHES " \"@SAVTOOLS_RELEASE_MONTH@\" \"savtools @PROJECT_VERSION@\" ")

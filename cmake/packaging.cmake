@@ -13,12 +13,13 @@ set(CPACK_PACKAGE_CONTACT ${SAVTOOLS_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "convert between msxPlayer sav files and raw disk images")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Three command-line programs for the sector logs (sav files) that"
+  "Four command-line programs for the sector logs (sav files) that"
   "msxPlayer saves. log2img writes every record of a sav file into an"
   "existing raw disk image, in place. img2log captures the 1440 sectors"
   "of a 720 KB disk image into a sav file, creating or overwriting it."
   "savinfo tells what a sav file would do to each file of a FAT12 disk"
-  "image, and warns before it goes onto the wrong disk.")
+  "image, and warns before it goes onto the wrong disk. diff2log writes"
+  "the sectors in which two disk images differ as a sav file.")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -62,7 +63,7 @@ set(CPACK_SAVTOOLS_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
 # Archives: savtools-<version>-Linux.tar.gz holding bin/, share/man/,
 # share/doc/; savtools-<version>-win64.zip holding log2img.exe, img2log.exe,
-# savinfo.exe, README.md and LICENSE.
+# savinfo.exe, diff2log.exe, README.md and LICENSE.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 # A Debian cross build (cmake/toolchains/debian-cross.cmake) packages for

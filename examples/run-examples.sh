@@ -25,7 +25,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-documents="README.md man/log2img.1 man/img2log.1 man/savinfo.1"
+documents="README.md man/log2img.1 man/img2log.1 man/savinfo.1 man/diff2log.1"
 
 . "$here/tests/scripts/common.sh"
 take_programs "$@"
@@ -53,6 +53,7 @@ put_on_path() {  # NAME PROGRAM
 put_on_path log2img "$log2img"
 put_on_path img2log "$img2log"
 put_on_path savinfo "$savinfo"
+put_on_path diff2log "$diff2log"
 
 # The session's sav file: a record for each sector in which the disk after
 # the session ($2) differs from the disk before it ($1), in ascending order.

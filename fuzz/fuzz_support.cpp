@@ -98,29 +98,48 @@ std::size_t first_difference(std::span<const std::byte> a, std::span<const std::
   return i;
 }
 
-RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
-                           const std::string& input_path, const std::string& output_path) {
+namespace {
+
+// Runs CALL, which runs the conversion, with its stderr sent to a file in
+// `scratch`.
+template <typename Call>
+RoutineResult captured(const ScratchDir& scratch, const Call& call) {
   const std::string capture_path = path_in(scratch, "stderr");
   const int capture = testing::open_retrying(capture_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
   const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (capture < 0 || saved < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
     fail("cannot capture stderr");
   }
-  const int status = convert(input_path.c_str(), output_path.c_str());
+  const int status = call();
   if (::dup2(saved, STDERR_FILENO) < 0) fail("cannot restore stderr");
   (void)::close(saved);
   (void)::close(capture);
-  const auto captured = read_file(capture_path);
-  if (!captured) fail("cannot read the captured stderr");
+  const auto bytes = read_file(capture_path);
+  if (!bytes) fail("cannot read the captured stderr");
   (void)::unlink(capture_path.c_str());
   std::string message;
-  for (const std::byte b : *captured) message += static_cast<char>(b);
+  for (const std::byte b : *bytes) message += static_cast<char>(b);
   return {status, message};
+}
+
+}  // namespace
+
+RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
+                           const std::string& input_path, const std::string& output_path) {
+  return captured(scratch, [&] { return convert(input_path.c_str(), output_path.c_str()); });
+}
+
+RoutineResult run_captured(const ScratchDir& scratch, TwoInputConversion convert,
+                           const std::string& first_path, const std::string& second_path,
+                           const std::string& output_path) {
+  return captured(scratch, [&] {
+    return convert(first_path.c_str(), second_path.c_str(), output_path.c_str());
+  });
 }
 
 }  // namespace savtools::fuzz
 
-// Both targets, and the corpus replay, start this way.
+// Every target, and the corpus replay, starts this way.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   savtools::fuzz::keep_reports_on_stderr();
   return 0;

@@ -1,4 +1,4 @@
-// What both fuzz targets need around a conversion: scratch files on a
+// What the fuzz targets need around a conversion: scratch files on a
 // tmpfs, the conversion's stderr captured, and a way to report a mismatch
 // with the model that libFuzzer (or the corpus replay) treats as a crash.
 #pragma once
@@ -76,6 +76,12 @@ void check_refused(const RoutineResult& result, const std::string& what);
 RoutineResult run_captured(const ScratchDir& scratch, Conversion convert,
                            const std::string& input_path, const std::string& output_path);
 
+// The same for diff2log's routine: two inputs, then the output.
+using TwoInputConversion = int (*)(const char*, const char*, const char*);
+RoutineResult run_captured(const ScratchDir& scratch, TwoInputConversion convert,
+                           const std::string& first_path, const std::string& second_path,
+                           const std::string& output_path);
+
 // A target's checks of the case it made from an input, one for each way of calling.
 template <typename Case>
 struct Checks {
@@ -102,7 +108,7 @@ void check_case(const Case& made, const Checks<Case>& checks) {
   }
 }
 
-// Each target's check of one input; LLVMFuzzerTestOneInput, shared by both
+// Each target's check of one input; LLVMFuzzerTestOneInput, shared by the
 // targets, calls it.
 void check_input(std::span<const std::byte> input);
 

@@ -38,6 +38,27 @@ rm -rf "$out" && mkdir -p "$out"
 { i2l 2048 0 1; printf 'same'; } >"$out/one_file"
 { i2l 0 2 2; } >"$out/missing_image"
 
+# diff2log: old length, new length, stale sav size in 4 KiB units, call,
+# edits, then the pattern.  Three blocks of 256 sectors are 393,216 bytes.
+d2l() { le24 "$1"; le24 "$2"; byte "$3"; byte "$4"; byte "$5"; }
+out=corpus/diff2log
+rm -rf "$out" && mkdir -p "$out"
+{ d2l 393216 393216 0 0 0; printf 'abc'; } >"$out/identical"
+{ d2l 393216 393216 0 0 12; printf 'edits spread over the blocks'; } >"$out/edits"
+{ d2l 131072 262144 0 0 3; printf 'longer'; } >"$out/new_longer_past_a_block"
+{ d2l 131000 262144 0 8 0; printf 'zeros'; } >"$out/new_longer_by_zeros"
+{ d2l 300000 1000 0 0 2; printf 'shorter'; } >"$out/new_shorter"
+{ d2l 1636 1686 0 8 0; printf 'p'; } >"$out/longer_by_zeros_in_the_last_sector"
+{ d2l 1636 1636 0 0 1; printf 'partial'; } >"$out/partial_last_sector"
+{ d2l 0 5000 0 0 0; printf 'x'; } >"$out/old_empty"
+{ d2l 5000 0 0 0 0; printf 'x'; } >"$out/new_empty"
+{ d2l 4096 4096 2 0 1; printf 'stale'; } >"$out/stale_sav"
+{ d2l 512 1024 1 0 0; byte 238; } >"$out/stale_sav_starts_with_the_old_image"
+{ d2l 2048 2048 0 1 1; printf 'same'; } >"$out/sav_is_the_old_image"
+{ d2l 2048 2048 0 5 1; printf 'same'; } >"$out/sav_is_the_new_image"
+{ d2l 0 0 2 2 0; } >"$out/missing_old_image"
+{ d2l 100 0 0 6 0; } >"$out/missing_new_image"
+
 # savinfo: image length, base, patch count, patches, then the sav file.
 si() { le24 "$1"; byte "$2"; byte "$3"; }
 patch() { le16 "$1"; byte "$2"; }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "savtools/conversion.hpp"
@@ -38,36 +37,6 @@ std::span<const std::byte> spread_into_records(std::size_t sectors) {
   return buffer.first(sectors * RECORD_SIZE);
 }
 
-// The sav file may be the image itself, or hold it, under a name that no
-// comparison of the two traces to it: through a layer that hides it
-// (overlayfs, FUSE, a network file system), a loop device, a pipe fed
-// from it.  The image's first 720 KB survive in the sav file written over
-// it, but emptying it would lose whatever lies past them.  So a sav file
-// whose length is known (a regular file, a block device), longer than
-// what was read and starting with it, is left alone, whatever either file
-// is; and so is one where any of that cannot be told.  A block device
-// just as long is left alone too: unlike a regular file it cannot be
-// emptied, and the records, longer than the sectors they hold, would not
-// fit, so the image would be overwritten and its last sectors lost.
-// Where nothing was read (the image is empty, or its first read failed)
-// there is nothing to compare: the sav file is then left alone only where
-// the image's length is known and is the sav file's.
-bool may_hold_a_longer_image(const OpenFiles& files, const char* sav_path,
-                             std::span<const std::byte> read) {
-  const std::optional<std::uint64_t> sav = length_of(files.output);
-  if (!sav) return true;
-  if (*sav == STREAM_LENGTH || *sav < read.size()) return false;
-  std::uint64_t regular_size = 0;
-  if (*sav == read.size() && (read.empty() || regular_file_size(files.output, regular_size))) {
-    return false;
-  }
-  if (read.empty()) {
-    const std::optional<std::uint64_t> image = length_of(files.input);
-    return !image || *image == *sav;
-  }
-  return starts_with(sav_path, files.output, read).value_or(true);
-}
-
 }  // namespace
 
 Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
@@ -76,11 +45,14 @@ Outcome make_sav_file_outcome(const char* dsk_path, const char* sav_path) {
   if (opened != Outcome::done) return opened;
   // The image is read from its start and never positioned, so a pipe
   // works as the image too.  It is read before the sav file is emptied,
-  // which a sav file that may be a longer image is not.
+  // and never again, so an image of up to 720 KB that is the sav file
+  // under a hidden name survives in the records written over it; a sav
+  // file that may hold a longer image is left alone.
   const std::span image = std::span(capture_buffer).subspan(IMAGE_START);
   const ReadResult got = read_fully(files.input, image);
   const std::size_t sectors = got.count / SECTOR_SIZE;
-  if (may_hold_a_longer_image(files, sav_path, image.first(got.count))) {
+  if (may_hold_a_longer_input(files.output, sav_path, files.input, image.first(got.count),
+                              false)) {
     return close_files(files, Outcome::refused);
   }
   if (!truncate_if_regular(files.output)) return close_files(files, Outcome::write_failed);

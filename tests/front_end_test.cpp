@@ -49,7 +49,7 @@ TEST_F(FrontEndTest, TheUsageEndsWithStatusOneWhenStandardErrorFails) {
   } const cases[] = {{"stderr a pipe whose reader is gone", closed_pipe},
                      {"stderr a file, file-size limit 0", no_file_size}};
   for (const auto& c : cases) {
-    for (const auto& program : {log2img_path(), img2log_path()}) {
+    for (const auto& program : {log2img_path(), img2log_path(), diff2log_path()}) {
       SCOPED_TRACE(c.name + ": " + program);
       expect_run(run(program, {}, c.options), 1, "");
     }

@@ -62,6 +62,13 @@ int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
   return convert(argv[1], argv[2]);
 }
 
+int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                  TwoInputRoutine convert) {
+  prepare_process();
+  if (argc < 4) return show_usage(texts, STATUS_FAILURE);
+  return convert(argv[1], argv[2], argv[3]);
+}
+
 // A report has no output file to mistake for an extra operand, so any
 // count but two is a mistake worth saying.  "--help" alone is asked for,
 // not a mistake: a file of that name is still read as the second of two

@@ -14,21 +14,21 @@ namespace savtools {
 
 namespace {
 
-// The program's name and its two operands, in UTF-8, for FRONT_END: the
-// rest are never read, so they need no converting.  ARGC goes on as it
-// is, since savinfo counts them.
+// The program's name and the OPERANDS operands it uses, in UTF-8, for
+// FRONT_END: the rest are never read, so they need no converting.  ARGC
+// goes on as it is, since the front ends count them.
+template <std::size_t operands, typename Routine>
 int with_narrow_operands(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
-                         ConversionRoutine routine,
-                         int (*front_end)(int, const char* const*, const ProgramTexts&,
-                                          ConversionRoutine)) {
-  constexpr std::size_t used = 3;
+                         Routine routine,
+                         int (*front_end)(int, const char* const*, const ProgramTexts&, Routine)) {
+  constexpr std::size_t used = operands + 1;
   const int given = std::max(argc, 0);
   const std::size_t count = std::min(static_cast<std::size_t>(given), used);
-  std::array<std::string, used> operands;
+  std::array<std::string, used> narrowed;
   std::array<const char*, used + 1> narrow{};
   for (std::size_t i = 0; i < count; ++i) {
-    operands[i] = utf8_from_utf16(argv[i]);
-    narrow[i] = operands[i].c_str();
+    narrowed[i] = utf8_from_utf16(argv[i]);
+    narrow[i] = narrowed[i].c_str();
   }
   return front_end(given, narrow.data(), texts, routine);
 }
@@ -37,12 +37,18 @@ int with_narrow_operands(int argc, const wchar_t* const* argv, const ProgramText
 
 int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert) {
-  return with_narrow_operands(argc, argv, texts, convert, run_front_end);
+  return with_narrow_operands<2, ConversionRoutine>(argc, argv, texts, convert, run_front_end);
+}
+
+int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                  TwoInputRoutine convert) {
+  return with_narrow_operands<3, TwoInputRoutine>(argc, argv, texts, convert, run_front_end);
 }
 
 int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                          ConversionRoutine report) {
-  return with_narrow_operands(argc, argv, texts, report, run_report_front_end);
+  return with_narrow_operands<2, ConversionRoutine>(argc, argv, texts, report,
+                                                    run_report_front_end);
 }
 
 }  // namespace savtools

@@ -1,4 +1,4 @@
-// Every I/O call of both conversions is made to fail in turn, alone and
+// Every I/O call of the conversions is made to fail in turn, alone and
 // from then on, and what is left is checked: status 0 only when the output
 // is exactly right, otherwise status 1 with the message that fits the
 // failure, and an output that holds what the records before the failure
@@ -13,6 +13,7 @@
 
 #include "apply_sav_file.hpp"
 #include "faulty_calls.hpp"
+#include "make_diff_sav.hpp"
 #include "make_sav_file.hpp"
 #include "support/files.hpp"
 
@@ -59,19 +60,34 @@ Result run_planned(const fault::Plan& plan, int (*routine)(const char*, const ch
   return {status, std::move(err), reached};
 }
 
+// The same for diff2log's routine: two images, then the sav file.
+Result run_planned(const fault::Plan& plan,
+                   int (*routine)(const char*, const char*, const char*),
+                   const std::filesystem::path& old_image, const std::filesystem::path& new_image,
+                   const std::filesystem::path& out) {
+  fault::set_plan(plan);
+  ::testing::internal::CaptureStderr();
+  const int status = routine(old_image.c_str(), new_image.c_str(), out.c_str());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  const bool reached = fault::plan_reached();
+  fault::set_plan({});
+  return {status, std::move(err), reached};
+}
+
 // The message must fit the call that failed; no message only where a file
 // could not be opened or told apart from the other.  A sav file whose
 // length cannot be told cannot be read to its end, and a sav file that
 // cannot be emptied cannot be written.  Only two failures may go
-// unreported: the close of the input, which is always closed first and
-// through which nothing was written, and a name that could not be looked
-// up before opening, which the opened files' comparison stands in for.
-void expect_status_fits(const Result& outcome, const fault::Plan& plan) {
+// unreported: the close of an input (the first INPUTS closes), through
+// which nothing was written, and a name that could not be looked up
+// before opening, which the opened files' comparison stands in for.
+void expect_status_fits(const Result& outcome, const fault::Plan& plan, int inputs = 1) {
   const SystemCall failed = *plan.failing;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
     if (outcome.reached) {
-      const bool input_close = failed == SystemCall::close && plan.nth == 1 && !plan.from_then_on;
+      const bool input_close =
+          failed == SystemCall::close && plan.nth <= inputs && !plan.from_then_on;
       EXPECT_TRUE(input_close || failed == SystemCall::stat) << "a failure was reported as success";
     }
     return;
@@ -159,9 +175,11 @@ TEST_F(FaultInjection, Log2imgSurvivesEveryFailingCall) {
   EXPECT_GT(points, 20);
 }
 
-// A sav file that could not be emptied is left as it was.
-void expect_img2log_result(const Result& outcome, const fault::Plan& plan, const Bytes& full_sav,
-                           const Bytes& old_sav, const Bytes& sav) {
+// A sav file that could not be emptied is left as it was; otherwise it is
+// the start of the right one, or, where a file could not be opened, the
+// old one or a new empty one.
+void expect_sav_result(const Result& outcome, const fault::Plan& plan, const Bytes& full_sav,
+                       const Bytes& old_sav, const Bytes& sav) {
   const bool not_emptied =
       *plan.failing == SystemCall::ftruncate || *plan.failing == SystemCall::fstat;
   if (outcome.status == 0) {
@@ -182,7 +200,7 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
     write_bytes(dir / "out.sav", old_sav);
     const Result outcome = run_planned(plan, make_sav_file, dir / "disk.dsk", dir / "out.sav");
     expect_status_fits(outcome, plan);
-    expect_img2log_result(outcome, plan, full_sav, old_sav, read_bytes(dir / "out.sav"));
+    expect_sav_result(outcome, plan, full_sav, old_sav, read_bytes(dir / "out.sav"));
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == image);
     return outcome.reached;
   });
@@ -190,13 +208,57 @@ TEST_F(FaultInjection, Img2logSurvivesEveryFailingCall) {
   EXPECT_GT(points, 20);
 }
 
+// A pair of images three blocks long that differ in a few sectors, among
+// them both ends of a block, and a new image longer than the old one, so
+// that the sav file is written in several pieces.
+struct ImagePair {
+  Bytes old_image, new_image, sav;
+};
+
+ImagePair image_pair() {
+  ImagePair pair;
+  pair.old_image = image_of(600);
+  pair.new_image = pair.old_image;
+  for (const std::uint32_t s : {3U, 255U, 256U}) {
+    pair.new_image = with_sector(std::move(pair.new_image), s, sector_of(s));
+    pair.sav += record(s, sector_of(s));
+  }
+  for (std::uint32_t s = 600; s < 640; ++s) {
+    pair.new_image += sector_of(s);
+    pair.sav += record(s, sector_of(s));
+  }
+  return pair;
+}
+
+TEST_F(FaultInjection, Diff2logSurvivesEveryFailingCall) {
+  const ImagePair pair = image_pair();
+  write_bytes(dir / "old.dsk", pair.old_image);
+  write_bytes(dir / "new.dsk", pair.new_image);
+  const Bytes old_sav = "an older sav file";
+  const int points = sweep([&](const fault::Plan& plan) {
+    write_bytes(dir / "out.sav", old_sav);
+    const Result outcome =
+        run_planned(plan, make_diff_sav, dir / "old.dsk", dir / "new.dsk", dir / "out.sav");
+    expect_status_fits(outcome, plan, 2);
+    expect_sav_result(outcome, plan, pair.sav, old_sav, read_bytes(dir / "out.sav"));
+    EXPECT_TRUE(read_bytes(dir / "old.dsk") == pair.old_image);
+    EXPECT_TRUE(read_bytes(dir / "new.dsk") == pair.new_image);
+    return outcome.reached;
+  });
+  std::cout << "diff2log: " << points << " fault points\n";
+  EXPECT_GT(points, 20);
+}
+
 // Status 0 means the output is on its device: it is synced before it is
 // closed, and a failure of either is a write error.  The close of the
-// output is the second close, after the input's: img2log's sav file is
-// made afresh each time, so none is read back first.
+// output is the one after the inputs': img2log's and diff2log's sav files
+// are made afresh each time, so none is read back first.
 TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
   write_bytes(dir / "in.sav", sav_of(log2img_records()));
   write_bytes(dir / "whole.dsk", image_of(1440));
+  const ImagePair pair = image_pair();
+  write_bytes(dir / "old.dsk", pair.old_image);
+  write_bytes(dir / "new.dsk", pair.new_image);
   struct Case {
     std::string name;
     SystemCall call;
@@ -231,6 +293,15 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
     EXPECT_EQ(applied_outcome.err, err);
     EXPECT_EQ(made_outcome.status, c.status);
     EXPECT_EQ(made_outcome.err, err);
+
+    // diff2log closes two images before its output.
+    if (c.call == SystemCall::close) ++plan.nth;
+    std::filesystem::remove(dir / "out.sav");
+    const Result diff_outcome =
+        run_planned(plan, make_diff_sav, dir / "old.dsk", dir / "new.dsk", dir / "out.sav");
+    EXPECT_TRUE(diff_outcome.reached) << "diff2log made no such call";
+    EXPECT_EQ(diff_outcome.status, c.status);
+    EXPECT_EQ(diff_outcome.err, err);
   }
 }
 
@@ -291,6 +362,74 @@ TEST_F(FaultInjection, ALongerImageGivenAsItsOwnSavFileSurvivesEveryFailingCall)
   EXPECT_GT(points, 10);
 }
 
+// Through such a layer diff2log's sav file can be one of its images.  Each
+// image's first 256 sectors are read before the sav file is emptied: an
+// image shorter than that is read whole by then, and what is written over
+// it is its difference from the other; a longer one is left as it was,
+// and so is one of exactly 256 sectors, whose end is not known until it
+// is read again, which would read the records written over it.
+TEST_F(FaultInjection, AnImageGivenAsTheDiffsSavFileIsNeverLost) {
+  const Bytes small = image_of(200);
+  const Bytes large = image_of(600);
+  const Bytes small_changed = with_sector(small, 5, sector_of(1));
+  const Bytes large_changed = with_sector(large, 5, sector_of(1));
+  const Bytes block = image_of(256, 3);
+  Bytes past_small = record(5, sector_of(1));
+  for (std::uint32_t s = 200; s < 600; ++s) past_small += record(s, large.substr(std::size_t{s} * 512, 512));
+  struct Case {
+    std::string name;
+    Bytes old_image, new_image;
+    bool sav_is_new;
+    Bytes sav;  // empty: left alone
+  } const cases[] = {
+      {"a small new image", large, small_changed, true, record(5, sector_of(1))},
+      {"a small old image", small, large_changed, false, past_small},
+      {"a longer new image", large, large_changed, true, ""},
+      {"a longer old image", large, large_changed, false, ""},
+      {"a new image of exactly 256 sectors", large, block, true, ""},
+      {"an old image of exactly 256 sectors", block, large, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / "old.dsk", c.old_image);
+    write_bytes(dir / "new.dsk", c.new_image);
+    const auto sav = dir / (c.sav_is_new ? "new.dsk" : "old.dsk");
+    fault::Plan plan;
+    plan.disguise_files = true;
+    const Result outcome = run_planned(plan, make_diff_sav, dir / "old.dsk", dir / "new.dsk", sav);
+    EXPECT_EQ(outcome.err, "");
+    if (c.sav.empty()) {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_TRUE(read_bytes(dir / "old.dsk") == c.old_image);
+      EXPECT_TRUE(read_bytes(dir / "new.dsk") == c.new_image);
+    } else {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_TRUE(read_bytes(sav) == c.sav);
+      EXPECT_TRUE(read_bytes(dir / (c.sav_is_new ? "old.dsk" : "new.dsk")) ==
+                  (c.sav_is_new ? c.old_image : c.new_image));
+    }
+  }
+}
+
+// Whatever call fails meanwhile, a longer image given as diff2log's sav
+// file through such a layer is never emptied.
+TEST_F(FaultInjection, ALongerImageGivenAsTheDiffsSavFileSurvivesEveryFailingCall) {
+  const Bytes old_image = image_of(600);
+  const Bytes new_image = with_sector(old_image, 5, sector_of(1));
+  write_bytes(dir / "old.dsk", old_image);
+  const int points = sweep([&](fault::Plan plan) {
+    write_bytes(dir / "new.dsk", new_image);
+    plan.disguise_files = true;
+    const Result outcome =
+        run_planned(plan, make_diff_sav, dir / "old.dsk", dir / "new.dsk", dir / "new.dsk");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(read_bytes(dir / "new.dsk") == new_image) << "the image was not left as it was";
+    return outcome.reached;
+  });
+  EXPECT_GT(points, 10);
+}
+
 // Given as its own image through such a layer, a sav file is read only as
 // far as it reached when it was opened: a record past its end lengthens
 // it, and what that adds is not read as records.
@@ -314,6 +453,9 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
   write_bytes(dir / "in.sav", sav_of(records) + "x");
   const Bytes image = image_of(1440, 3);
   write_bytes(dir / "whole.dsk", image);
+  const ImagePair pair = image_pair();
+  write_bytes(dir / "old.dsk", pair.old_image);
+  write_bytes(dir / "new.dsk", pair.new_image);
   struct Case {
     bool interrupt;
     std::size_t max_transfer;
@@ -339,6 +481,12 @@ TEST_F(FaultInjection, InterruptionsAndShortTransfersChangeNothing) {
     EXPECT_EQ(made_outcome.status, 0);
     EXPECT_EQ(made_outcome.err, "");
     EXPECT_TRUE(read_bytes(dir / "out.sav") == captured_sav(image, 1440));
+
+    const Result diff_outcome =
+        run_planned(plan, make_diff_sav, dir / "old.dsk", dir / "new.dsk", dir / "diff.sav");
+    EXPECT_EQ(diff_outcome.status, 0);
+    EXPECT_EQ(diff_outcome.err, "");
+    EXPECT_TRUE(read_bytes(dir / "diff.sav") == pair.sav);
   }
 }
 

@@ -45,10 +45,10 @@ function(check_installed prefix)
     message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${wanted}")
   endif()
   foreach(path IN LISTS installed)
-    if(path MATCHES "(^|/)(log2img|img2log|savinfo)$")
+    if(path MATCHES "(^|/)(log2img|img2log|savinfo|diff2log)$")
       set(program ${CMAKE_MATCH_2})
-      # savinfo's usage is trouble, status 2, as diff's, and its usage line
-      # has a space after the colon.
+      # savinfo's usage is trouble, status 2, as diff's; its usage line and
+      # diff2log's have a space after the colon.
       set(usage_status 1)
       if(program STREQUAL "savinfo")
         set(usage_status 2)

@@ -121,6 +121,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 std::string log2img_path() { return LOG2IMG_PATH; }
 std::string img2log_path() { return IMG2LOG_PATH; }
 std::string savinfo_path() { return SAVINFO_PATH; }
+std::string diff2log_path() { return DIFF2LOG_PATH; }
 
 std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");

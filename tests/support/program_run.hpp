@@ -40,6 +40,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 std::string log2img_path();
 std::string img2log_path();
 std::string savinfo_path();
+std::string diff2log_path();
 
 // The path of a command that PATH finds, or "" when none does.
 std::string find_on_path(const std::string& name);

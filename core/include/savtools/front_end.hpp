@@ -1,4 +1,4 @@
-// What both programs share at the process boundary: two operands, one
+// What the programs share at the process boundary: their operands, one
 // conversion, an exit status of 0 or 1, and a few fixed texts on stderr.
 #pragma once
 
@@ -45,6 +45,16 @@ using ConversionRoutine = int (*)(const char* input_path, const char* output_pat
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
 
+// diff2log's routine: two inputs, then the output.
+using TwoInputRoutine = int (*)(const char* first_path, const char* second_path,
+                                const char* output_path);
+
+// The same for three operands: the routine runs on operands 1 to 3, or the
+// usage is shown when they are missing; operands after the third are
+// ignored.
+int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
+                  TwoInputRoutine convert);
+
 // savinfo's front end: exactly two operands, else the usage and status 2;
 // "--help" alone puts the usage on standard output, status 0.
 int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
@@ -55,6 +65,8 @@ int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& 
 // names in any script reach the conversion whatever the code page.
 int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                   ConversionRoutine convert);
+int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
+                  TwoInputRoutine convert);
 int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                          ConversionRoutine report);
 #endif
