@@ -1,4 +1,4 @@
-// The web page's build, natively: both conversion routines on the file
+// The web page's build, natively: the conversion routines on the file
 // layer over memory, and the survey behind the sector map.  The page's
 // browser tests compare it with the programs; here the sanitizers watch
 // the layer's own memory handling too.
@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "apply_sav_file.hpp"
+#include "make_diff_sav.hpp"
 #include "make_sav_file.hpp"
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
 #include "support/files.hpp"
+#include "support/diff2log_cases.hpp"
 #include "support/img2log_cases.hpp"
 #include "support/log2img_cases.hpp"
 
@@ -58,6 +60,19 @@ TEST_F(MemoryFilesTest, Img2logWritesANewSavFile) {
     EXPECT_EQ(last_error_line(), c.message);
     EXPECT_TRUE(taken("out.sav") == c.sav);
     EXPECT_TRUE(taken("disk.dsk") == c.image);
+  }
+}
+
+// The page's sav file of the changes it made to a disk: diff2log's.
+TEST_F(MemoryFilesTest, Diff2logWritesTheRecordsOfTheSectorsThatDiffer) {
+  for (const Diff2logCase& c : diff2log_cases()) {
+    SCOPED_TRACE(c.name);
+    remove_memory_files();
+    put("old.dsk", c.old_image);
+    put("new.dsk", c.new_image);
+    EXPECT_EQ(make_diff_sav("old.dsk", "new.dsk", "out.sav"), 0);
+    EXPECT_EQ(last_error_line(), "");
+    EXPECT_TRUE(taken("out.sav") == c.sav);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "apply_sav_file.hpp"
 #include "change_report.hpp"
 #include "fat12_writer.hpp"
+#include "make_diff_sav.hpp"
 #include "make_sav_file.hpp"
 #include "sav_survey.hpp"
 #include "savtools/memory_files.hpp"
@@ -306,8 +307,10 @@ std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.s
 // it, in place of the sav file.  Returns diff2log's outcome.
 SAVTOOLS_EXPORT(savtools_edit_finish)
 int edit_finish() {
-  const auto edited = savtools::create_memory_file(EDITED_PATH, edited_length, edited_length);
-  if (edited.size() != edited_length) return static_cast<int>(savtools::Outcome::write_failed);
+  // At most MAX_DISK_BYTES (edit_begin saw to it), which fits a size_t.
+  const auto length = static_cast<std::size_t>(edited_length);
+  const auto edited = savtools::create_memory_file(EDITED_PATH, length, length);
+  if (edited.size() != length) return static_cast<int>(savtools::Outcome::write_failed);
   std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(edited_length),
             edited.begin());
   return outcome_of(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));

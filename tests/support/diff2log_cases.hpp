@@ -1,6 +1,6 @@
 // What diff2log makes of pairs of images, as one table of cases: the
-// program runs it on files (diff2log_test.cpp); the routine could run it
-// on the file layer over memory, as the other conversions' tables are.
+// program runs it on files (diff2log_test.cpp), and the routine on the
+// file layer over memory (memory_files_test.cpp), as the page runs it.
 // Every row succeeds: the failures come from the files (missing,
 // unreadable, unwritable), not from the images' bytes.
 #pragma once
