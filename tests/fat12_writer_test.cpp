@@ -254,10 +254,13 @@ TEST_F(Fat12WriterTest, DeletesFilesAndEmptyFolders) {
   EXPECT_EQ(chain("C.TXT"), "<2>");
 }
 
-// Random changes: after each, fsck.fat, mtype and the checker agree with
-// what the changes made.
+// Random changes: fsck.fat, mtype and the checker agree with what they
+// made; and diff2log's sav file of them, applied by log2img to a copy of
+// the disk before, gives the disk after, holding just the sectors that
+// differ.
 TEST_F(Fat12WriterTest, RandomChangesLeaveADiskThatMtoolsAndFsckAgreeWith) {
   std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same changes every run
+  const Bytes before = testing::read_bytes(path());
   std::map<std::string, Bytes> files;
   std::vector<std::string> folders{""};
   for (int step = 0; step < 60; ++step) {
@@ -294,6 +297,23 @@ TEST_F(Fat12WriterTest, RandomChangesLeaveADiskThatMtoolsAndFsckAgreeWith) {
   }
   expect_clean();
   for (const auto& [file, bytes] : files) EXPECT_EQ(typed(file), bytes) << file;
+
+  const Bytes after = testing::read_bytes(path());
+  testing::write_bytes(dir_.path() / "before.dsk", before);
+  testing::RunOptions options;
+  options.directory = dir_.path();
+  ASSERT_EQ(testing::run_program(testing::diff2log_path(), {"before.dsk", "disk.dsk", "changes.sav"},
+                                 options).status, 0);
+  Bytes expected;
+  for (std::uint32_t s = 0; s < DISK_BYTES / 512; ++s) {
+    const Bytes sector = after.substr(std::size_t{s} * 512, 512);
+    if (before.substr(std::size_t{s} * 512, 512) != sector) expected += testing::record(s, sector);
+  }
+  EXPECT_TRUE(testing::read_bytes(dir_.path() / "changes.sav") == expected);
+  ASSERT_EQ(testing::run_program(testing::log2img_path(), {"changes.sav", "before.dsk"}, options)
+                .status,
+            0);
+  EXPECT_TRUE(testing::read_bytes(dir_.path() / "before.dsk") == after);
 }
 
 }  // namespace
