@@ -248,9 +248,11 @@ MappedName plain_mapping(std::string_view computer_name) {
   MappedName mapped;
   const std::string_view name = trimmed(computer_name);
   const std::size_t dot = name.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  // Cut by hand: substr may throw, and nothing here throws.
+  std::string_view base = dot == std::string_view::npos ? name : std::string_view(name.data(), dot);
+  std::string_view extension = dot == std::string_view::npos
+                                   ? std::string_view()
+                                   : std::string_view(name.data() + dot + 1, name.size() - dot - 1);
   if (base.empty()) {
     base = extension;
     extension = {};
