@@ -294,6 +294,47 @@ int edit_delete(std::uint32_t path_length) {
   return edit_outcome(savtools::delete_entry(writable_disk(), text_at(0, path_length)));
 }
 
+// What the page offers of the disk as it stands (after savtools_edit_begin
+// and the changes since): whether the writer would change it at all, the
+// bytes free, and the folders a file can go into, as JSON at
+// savtools_edit_json: {"outcome", "text", "free", "folders": [paths]}.
+// 1 when it is there, 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_edit_disk)
+int edit_disk() {
+  // The writer's own check, through a change that writes nothing.
+  const savtools::EditResult result = savtools::map_file_name(writable_disk(), "", "");
+  if (result.outcome == savtools::EditOutcome::out_of_memory) return 0;
+  static savtools::FatListing listing;
+  const savtools::DiskBytes disk(edited_disk.data(), savtools::MAX_DISK_BYTES);
+  const bool open = result.outcome == savtools::EditOutcome::done;
+  if (open && !savtools::read_fat12(disk, writable_disk().sectors, listing)) return 0;
+  std::uint64_t free_bytes = 0;
+  const savtools::Fat12Layout& layout = listing.layout;
+  for (std::uint32_t c = 2; open && c < layout.clusters + 2; ++c) {
+    if (savtools::fat12_cell(disk, layout, c) == 0) {
+      free_bytes += std::uint64_t{layout.sectors_per_cluster} * savtools::SECTOR_SIZE;
+    }
+  }
+  edit_text.clear();
+  savtools::append_text(edit_text, "{\"outcome\": \"");
+  savtools::append_text(edit_text, savtools::edit_outcome_name(result.outcome));
+  savtools::append_text(edit_text, "\", \"text\": \"");
+  savtools::append_text(edit_text, savtools::edit_outcome_text(result.outcome));
+  savtools::append_text(edit_text, "\", \"free\": ");
+  savtools::append_number(edit_text, free_bytes);
+  savtools::append_text(edit_text, ", \"folders\": [");
+  bool first = true;
+  for (std::uint32_t i = 0; open && i < listing.entries.size(); ++i) {
+    if (!listing.entries[i].folder || listing.entries[i].too_deep) continue;
+    savtools::append_text(edit_text, first ? "\"" : ", \"");
+    savtools::append_path(edit_text, listing, i);
+    edit_text.push('"');
+    first = false;
+  }
+  savtools::append_text(edit_text, "]}");
+  return edit_text.failed() ? 0 : 1;
+}
+
 // The last change's outcome as UTF-8 JSON (all ASCII), of the shape
 // {"outcome", "text", "name", "changed", "replaces", "free", "needed"}.
 SAVTOOLS_EXPORT(savtools_edit_json)
