@@ -1261,6 +1261,9 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
     // The same name again meets the file it was given: "~1".
     await putInPage(page, '', [{ name: 'my notes.txt', bytes: notes2 }]);
     await putInPage(page, 'SAVES', [{ name: 'Slot 2.dat', bytes: slot }]);
+    // img2log takes the module's files: the changes so far are made again
+    // before the next.
+    assert.equal((await convert(page, 'button#capture')).download, 'game.sav');
     for (const path of ['HISCORE.TXT', 'PROGRAM.BAS']) {
       await page.click(`#files li[data-file="${path}"] button[data-action="delete"]`);
       await page.waitForSelector('body[data-state="ready"]');
