@@ -1146,9 +1146,10 @@
     offerFile('sav', ui.saveSav, SAV, names.sav);
     offerFile('dsk', ui.saveDsk, EDITED, names.dsk);
     const { sav, dsk } = chosen();
-    ui.putOfferNote.textContent = `${names.sav} holds only the sectors that differ from ${dsk.name}` +
-      `${sav ? ` (its own and those of ${sav.name})` : ''}: give it to msxPlayer with ${dsk.name}, ` +
-      `which stays as it is. ${names.dsk} is the whole disk with the changes.`;
+    ui.putOfferNote.textContent = `${names.sav} holds only the sectors in which the disk with the changes ` +
+      `differs from ${dsk.name}${sav ? ` (those that ${sav.name} writes among them)` : ''}: load it in ` +
+      `msxPlayer with ${dsk.name}${sav ? `, in place of ${sav.name}` : ''}. ${dsk.name} stays as it is; ` +
+      `${names.dsk} is the whole disk with the changes.`;
   }
 
   // Every change forgotten: a new choice of files starts over.
