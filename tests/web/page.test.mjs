@@ -1332,6 +1332,23 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
     await page.close();
   });
 
+  test('on an image cut short of its disk: a file that goes past its end is in the sav file whole', async () => {
+    const dir = mkdtempSync(join(scratch, 'short-'));
+    writeFileSync(join(dir, 'FIRST.BIN'), noise(200000, 50));
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'short.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'short.dsk', 'FIRST.BIN', '::');
+    const image = readFileSync(join(dir, 'short.dsk')).subarray(0, 600 * SECTOR);
+    const second = noise(200000, 51);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'short.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+    await putInPage(page, '', [{ name: 'second.bin', bytes: second }]);
+    const shown = await changesShown(page);
+    assert.deepEqual([shown.changes, shown.warnings], [['A\tSECOND.BIN'], []]);
+    appliedNatively(shown.sav.bytes, image, { 'FIRST.BIN': readFileSync(join(dir, 'FIRST.BIN')), 'SECOND.BIN': second });
+    assertSavinfoAgrees(shown.sav.bytes, image, shown);
+    await page.close();
+  });
+
   test('the new files are never named as a file chosen', async () => {
     const page = await freshPage();
     await savCases(page, { name: 'a.sav', bytes: Buffer.alloc(0) }, { name: 'a (with files).sav', bytes: disks.base });
@@ -1368,7 +1385,8 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
       changes: ['A\tSMALL.TXT'], kept: { 'SMALL.TXT': small, 'BIG.BIN': null } },
     { name: 'a file larger than any disk', dsk: refusing.full, folder: '',
       files: [{ name: 'huge.bin', bytes: noise(3000000, 47) }],
-      kind: 'no-room', says: /^Not enough room: huge\.bin \(as HUGE\.BIN\) was not put on the disk: it needs 3,000,000 bytes of room/,
+      kind: 'no-room',
+      says: /^Not enough room: huge\.bin \(as HUGE\.BIN\) was not put on the disk: it needs 3,000,000 bytes of room/,
       status: 'One change was refused: see the warnings above.', changes: [] },
     { name: 'a full root folder, then the file into a folder', dsk: refusing.root, folder: '',
       files: [{ name: 'one.txt', bytes: small }],
