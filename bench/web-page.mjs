@@ -391,7 +391,8 @@ try {
   out.push('| case | median | min | max | runs | target |');
   out.push('| --- | ---: | ---: | ---: | ---: | --- |');
   for (const [name, med, min, max, count] of rows) {
-    const targeted = ['log2img, 720 KB', 'report', 'file report, FAT12', 'put a 100 KB'].some((p) => name.startsWith(p));
+    const targeted = ['log2img, 720 KB', 'report', 'file report, FAT12', 'put a 100 KB']
+      .some((p) => name.startsWith(p));
     const target = targeted ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
     out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
   }

@@ -101,6 +101,28 @@ savtools::DosTime dos_time(std::uint32_t year, std::uint32_t month, std::uint32_
   return {year, month, day, hour, minute, second};
 }
 
+// Where the changed disk ends: where the merged disk did, or, where a
+// cluster in use lies past that, where its file system does.  An image cut
+// short of its file system has free clusters with no bytes in it; a file
+// put there is on the changed disk only if the disk reaches that far, and
+// diff2log then records those sectors, and those after them, so that the
+// disk it gives is whole.
+std::uint64_t edited_end() {
+  const savtools::DiskBytes disk(edited_disk.data(), savtools::MAX_DISK_BYTES);
+  savtools::Fat12Layout layout;
+  if (!savtools::find_fat12_layout(disk, writable_disk().sectors, layout)) return edited_length;
+  for (std::uint32_t c = 2; c < layout.clusters + 2; ++c) {
+    const std::uint64_t past = std::uint64_t{savtools::first_sector_of(layout, c)} +
+                               layout.sectors_per_cluster;
+    if (past * savtools::SECTOR_SIZE > edited_length && savtools::fat12_cell(disk, layout, c) != 0) {
+      const std::uint64_t whole = std::uint64_t{layout.total_sectors} * savtools::SECTOR_SIZE;
+      return std::min<std::uint64_t>(std::max(whole, past * savtools::SECTOR_SIZE),
+                                     savtools::MAX_DISK_BYTES);
+    }
+  }
+  return edited_length;
+}
+
 // The change's outcome as JSON, for the page: 1 when it is there, 0 when
 // memory ran out.
 int edit_outcome(const savtools::EditResult& result) {
@@ -348,11 +370,12 @@ std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.s
 // it, in place of the sav file.  Returns diff2log's outcome.
 SAVTOOLS_EXPORT(savtools_edit_finish)
 int edit_finish() {
-  // At most MAX_DISK_BYTES (edit_begin saw to it), which fits a size_t.
-  const auto length = static_cast<std::size_t>(edited_length);
+  // At most MAX_DISK_BYTES (edit_begin saw to it, and so does this), which
+  // fits a size_t.
+  const auto length = static_cast<std::size_t>(edited_end());
   const auto edited = savtools::create_memory_file(EDITED_PATH, length, length);
   if (edited.size() != length) return static_cast<int>(savtools::Outcome::write_failed);
-  std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(edited_length),
+  std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(length),
             edited.begin());
   return outcome_of(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));
 }

@@ -1176,7 +1176,8 @@
     }
     if (result.outcome === 'root-full') {
       const elsewhere = editable && editable.folders.length > 0 ? ' Put it into a folder instead, or' : ' You can';
-      return { kind: 'root-full', text: `${who}: ${result.text}.${elsewhere} delete a file from the root folder first.` };
+      return { kind: 'root-full',
+               text: `${who}: ${result.text}.${elsewhere} delete a file from the root folder first.` };
     }
     return { kind: result.outcome, text: `${who}: ${result.text}.` };
   }
