@@ -1399,6 +1399,10 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
       files: [{ name: 'one.txt', bytes: small }],
       kind: 'damaged', says: 'A damaged disk: Files cannot be put on this disk: the disk\'s file system is ' +
         'damaged, and nothing is written into it.', changes: [] },
+    { name: 'an image longer than any floppy, files dropped on its list', drop: true,
+      dsk: Buffer.concat([disks.base, Buffer.alloc(3 * 2 ** 20 - DISK)]), files: [{ name: 'one.txt', bytes: small }],
+      kind: 'too-long', says: 'A disk longer than a floppy: Files can be put only on a disk as long as a floppy, ' +
+        '2,949,120 bytes at most: this one is longer.', changes: [] },
   ];
 
   for (const row of refusals || []) {
@@ -1418,7 +1422,7 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
         // Nothing is offered to put files on it, and the note says why.
         assert.equal(await page.$eval('#dsk-file', (i) => i.files[0].name), 'game.dsk');
         assert.equal(await page.$eval('#put-box', (e) => e.hidden), true);
-        assert.equal(shown.note, row.says.replace(/^A damaged disk: /, ''));
+        assert.equal(shown.note, row.says.slice(row.says.indexOf(': ') + 2));
         await page.close();
         return;
       }
