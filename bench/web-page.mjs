@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // The web page's figures, in headless Chromium: the time from choosing
-// the files to the download link, the page's cold load, the module's
-// size, the peak memory of the largest case and what the module keeps
-// after it, and how long a list of 5,006 files holds the main thread.  A measurement, not a
+// the files to the download link, the time to put a file on a disk and
+// make its sav file, the page's cold load, the module's size, the peak
+// memory of the largest case and what the module keeps after it, and how
+// long a list of 5,006 files holds the main thread.  A measurement, not a
 // test: it prints the table and exits 0 unless something fails.
 //
 // Usage: bench/web-page.mjs [--page-dir DIR] [--runs N] [--big-runs N]
@@ -116,6 +117,44 @@ async function timeConversion(spec) {
   return { elapsed, longest: await longest() };
 }
 
+// A file of SPEC.size bytes put on the disk SPEC.disk (base64), once the
+// page has listed the disk (not timed): from the choice in input#put-files
+// to the page ready again, with the new sav file offered.  That covers
+// reading the file, the FAT12 writer, diff2log's routine, the report of
+// the changes, both downloads' Blobs and the list drawn again.  Runs in
+// the page.
+async function timePut(spec) {
+  const until = (elements, test) => new Promise((done) => {
+    if (test()) { done(); return; }
+    const watch = new MutationObserver(() => { if (test()) { watch.disconnect(); done(); } });
+    for (const element of elements) watch.observe(element, { attributes: true });
+  });
+  const choose = (selector, file) => {
+    const list = new DataTransfer();
+    list.items.add(file);
+    const input = document.querySelector(selector);
+    input.files = list.files;
+    input.dispatchEvent(new Event('change'));
+  };
+  const box = document.querySelector('#put-box');
+  const ready = () => document.body.dataset.state === 'ready';
+  choose('input#dsk-file', new File([Uint8Array.from(atob(spec.disk), (c) => c.charCodeAt(0))], 'disk.dsk'));
+  await until([document.body, box], () => ready() && !box.hidden);
+  const bytes = new Uint8Array(spec.size);
+  let seed = 12345;
+  for (let i = 0; i < bytes.length; ++i) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    bytes[i] = seed >>> 24;
+  }
+  const link = document.querySelector('a#save-sav');
+  const start = performance.now();
+  choose('input#put-files', new File([bytes], 'program.bin'));
+  await until([document.body], ready);
+  const elapsed = performance.now() - start;
+  if (!link.hasAttribute('href')) throw new Error(document.querySelector('#warnings').textContent);
+  return { elapsed, longest: 0 };
+}
+
 // The change report in the page's module, timed around the module's own
 // calls: the files put in, the report made, its JSON read and parsed.
 // Each run starts from an empty module memory.  Runs in the page.
@@ -214,7 +253,7 @@ function watchModules() {
 // Times SPEC in a fresh page each run; with PEAK, in a fresh browser each
 // run, whose renderer's peak memory is kept too, and the memory of the
 // module the page holds once the run is over.
-async function timeCase(spec, count, peak) {
+async function timeCase(spec, count, peak, run = timeConversion) {
   const times = [];
   const longest = [];
   const peaks = [];
@@ -226,9 +265,9 @@ async function timeCase(spec, count, peak) {
     await page.evaluateOnNewDocument(watchModules);
     await page.goto(pageUrl);
     await page.waitForSelector('body[data-state="ready"]');
-    const run = await page.evaluate(timeConversion, spec);
-    times.push(run.elapsed);
-    longest.push(run.longest);
+    const timed = await page.evaluate(run, spec);
+    times.push(timed.elapsed);
+    longest.push(timed.longest);
     if (peak) {
       peaks.push(rendererPeakKiB(browser.process().pid));
       kept.push(await page.evaluate(() => window.moduleMemories.map((m) => m.buffer.byteLength)));
@@ -265,6 +304,7 @@ try {
   execFileSync(join(top, 'bench/fat-session'), [work], { stdio: ['ignore', 'ignore', 'inherit'] });
   const session = readFileSync(join(work, 'session.sav'));
   const start = readFileSync(join(work, 'start.dsk'));
+  const final = readFileSync(join(work, 'final.dsk'));
   const BIG = 200000;
   const many = manyFiles(work);
 
@@ -284,6 +324,8 @@ try {
     { name: 'file report, 5,006 files in 50 folders, image alone', count: runs, list: true, spec: {
       button: null, files: [
         { input: 'input#dsk-file', name: 'many.dsk', base64: many.toString('base64') }] } },
+    { name: 'put a 100 KB file on a 720 KB disk (the session\'s final.dsk), sav file made', count: runs,
+      run: timePut, spec: { disk: final.toString('base64'), size: 100 * 1024 } },
     { name: 'img2log, 720 KB image', count: runs, spec: {
       button: 'button#capture', files: [
         { input: 'input#dsk-file', name: 'disk.dsk', zeros: 737280 }] } },
@@ -306,7 +348,6 @@ try {
       await page.goto(pageUrl);
       await page.waitForSelector('body[data-state="ready"]');
       const module = readFileSync(join(pageDir, 'savtools.wasm')).toString('base64');
-      const final = readFileSync(join(work, 'final.dsk'));
       // The whole-disk sav file of the session's final disk, as img2log makes it.
       const whole = Buffer.alloc(1440 * 516);
       for (let s = 0; s < 1440; ++s) {
@@ -326,7 +367,7 @@ try {
   }
   for (const c of cases) {
     log(`timing: ${c.name}, ${c.count} runs`);
-    const { times, longest, peaks, kept } = await timeCase(c.spec, c.count, c.peak);
+    const { times, longest, peaks, kept } = await timeCase(c.spec, c.count, c.peak, c.run);
     rows.push([c.name, median(times), Math.min(...times), Math.max(...times), c.count]);
     if (c.peak) {
       peakRow = [c.name, Math.max(...peaks)];
@@ -344,12 +385,14 @@ try {
   const ms = (v) => v.toFixed(1);
   const out = [];
   out.push(`Chromium ${execFileSync('/usr/bin/chromium', ['--version']).toString().trim()}, headless; ` +
-           'times are from choosing the files to the download link, in ms.');
+           'times are from choosing the files to the download link (for the file put on a disk, from ' +
+           'choosing it to the page ready again), in ms.');
   out.push('');
   out.push('| case | median | min | max | runs | target |');
   out.push('| --- | ---: | ---: | ---: | ---: | --- |');
   for (const [name, med, min, max, count] of rows) {
-    const targeted = ['log2img, 720 KB', 'report', 'file report, FAT12'].some((p) => name.startsWith(p));
+    const targeted = ['log2img, 720 KB', 'report', 'file report, FAT12', 'put a 100 KB']
+      .some((p) => name.startsWith(p));
     const target = targeted ? `< 50 (${med < 50 ? 'met' : 'missed'})` : '-';
     out.push(`| ${name} | ${ms(med)} | ${ms(min)} | ${ms(max)} | ${count} | ${target} |`);
   }

@@ -247,12 +247,12 @@ const ListedEntry* entry_named(const Edit& edit, const std::array<std::uint8_t, 
 MappedName plain_mapping(std::string_view computer_name) {
   MappedName mapped;
   const std::string_view name = trimmed(computer_name);
-  const std::size_t dot = name.rfind('.');
-  // Cut by hand: substr may throw, and nothing here throws.
-  std::string_view base = dot == std::string_view::npos ? name : std::string_view(name.data(), dot);
-  std::string_view extension = dot == std::string_view::npos
-                                   ? std::string_view()
-                                   : std::string_view(name.data() + dot + 1, name.size() - dot - 1);
+  // Cut by hand, not with substr: its check of the bounds can throw, and
+  // that would bring an abort path (and its imports) into the web module.
+  const std::size_t dot = std::min(name.rfind('.'), name.size());
+  std::string_view base(name.data(), dot);
+  std::string_view extension;
+  if (dot < name.size()) extension = std::string_view(name.data() + dot + 1, name.size() - dot - 1);
   if (base.empty()) {
     base = extension;
     extension = {};

@@ -101,6 +101,28 @@ savtools::DosTime dos_time(std::uint32_t year, std::uint32_t month, std::uint32_
   return {year, month, day, hour, minute, second};
 }
 
+// Where the changed disk ends: where the merged disk did, or, where a
+// cluster in use lies past that, where its file system does.  An image cut
+// short of its file system has free clusters with no bytes in it; a file
+// put there is on the changed disk only if the disk reaches that far, and
+// diff2log then records those sectors, and those after them, so that the
+// disk it gives is whole.
+std::uint64_t edited_end() {
+  const savtools::DiskBytes disk(edited_disk.data(), savtools::MAX_DISK_BYTES);
+  savtools::Fat12Layout layout;
+  if (!savtools::find_fat12_layout(disk, writable_disk().sectors, layout)) return edited_length;
+  for (std::uint32_t c = 2; c < layout.clusters + 2; ++c) {
+    const std::uint64_t past = std::uint64_t{savtools::first_sector_of(layout, c)} +
+                               layout.sectors_per_cluster;
+    if (past * savtools::SECTOR_SIZE > edited_length && savtools::fat12_cell(disk, layout, c) != 0) {
+      const std::uint64_t whole = std::uint64_t{layout.total_sectors} * savtools::SECTOR_SIZE;
+      return std::min<std::uint64_t>(std::max(whole, past * savtools::SECTOR_SIZE),
+                                     savtools::MAX_DISK_BYTES);
+    }
+  }
+  return edited_length;
+}
+
 // The change's outcome as JSON, for the page: 1 when it is there, 0 when
 // memory ran out.
 int edit_outcome(const savtools::EditResult& result) {
@@ -294,6 +316,47 @@ int edit_delete(std::uint32_t path_length) {
   return edit_outcome(savtools::delete_entry(writable_disk(), text_at(0, path_length)));
 }
 
+// What the page offers of the disk as it stands (after savtools_edit_begin
+// and the changes since): whether the writer would change it at all, the
+// bytes free, and the folders a file can go into, as JSON at
+// savtools_edit_json: {"outcome", "text", "free", "folders": [paths]}.
+// 1 when it is there, 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_edit_disk)
+int edit_disk() {
+  // The writer's own check, through a change that writes nothing.
+  const savtools::EditResult result = savtools::map_file_name(writable_disk(), "", "");
+  if (result.outcome == savtools::EditOutcome::out_of_memory) return 0;
+  static savtools::FatListing listing;
+  const savtools::DiskBytes disk(edited_disk.data(), savtools::MAX_DISK_BYTES);
+  const bool open = result.outcome == savtools::EditOutcome::done;
+  if (open && !savtools::read_fat12(disk, writable_disk().sectors, listing)) return 0;
+  std::uint64_t free_bytes = 0;
+  const savtools::Fat12Layout& layout = listing.layout;
+  for (std::uint32_t c = 2; open && c < layout.clusters + 2; ++c) {
+    if (savtools::fat12_cell(disk, layout, c) == 0) {
+      free_bytes += std::uint64_t{layout.sectors_per_cluster} * savtools::SECTOR_SIZE;
+    }
+  }
+  edit_text.clear();
+  savtools::append_text(edit_text, "{\"outcome\": \"");
+  savtools::append_text(edit_text, savtools::edit_outcome_name(result.outcome));
+  savtools::append_text(edit_text, "\", \"text\": \"");
+  savtools::append_text(edit_text, savtools::edit_outcome_text(result.outcome));
+  savtools::append_text(edit_text, "\", \"free\": ");
+  savtools::append_number(edit_text, free_bytes);
+  savtools::append_text(edit_text, ", \"folders\": [");
+  bool first = true;
+  for (std::uint32_t i = 0; open && i < listing.entries.size(); ++i) {
+    if (!listing.entries[i].folder || listing.entries[i].too_deep) continue;
+    savtools::append_text(edit_text, first ? "\"" : ", \"");
+    savtools::append_path(edit_text, listing, i);
+    edit_text.push('"');
+    first = false;
+  }
+  savtools::append_text(edit_text, "]}");
+  return edit_text.failed() ? 0 : 1;
+}
+
 // The last change's outcome as UTF-8 JSON (all ASCII), of the shape
 // {"outcome", "text", "name", "changed", "replaces", "free", "needed"}.
 SAVTOOLS_EXPORT(savtools_edit_json)
@@ -307,11 +370,12 @@ std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.s
 // it, in place of the sav file.  Returns diff2log's outcome.
 SAVTOOLS_EXPORT(savtools_edit_finish)
 int edit_finish() {
-  // At most MAX_DISK_BYTES (edit_begin saw to it), which fits a size_t.
-  const auto length = static_cast<std::size_t>(edited_length);
+  // At most MAX_DISK_BYTES (edit_begin saw to it, and so does this), which
+  // fits a size_t.
+  const auto length = static_cast<std::size_t>(edited_end());
   const auto edited = savtools::create_memory_file(EDITED_PATH, length, length);
   if (edited.size() != length) return static_cast<int>(savtools::Outcome::write_failed);
-  std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(edited_length),
+  std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(length),
             edited.begin());
   return outcome_of(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));
 }

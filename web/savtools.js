@@ -11,6 +11,13 @@
   const SECTORS = TRACKS * SIDES * SECTORS_PER_TRACK;
   const SAV = 0;
   const DSK = 1;
+  // The module's other files: the bytes of a file being put on the disk,
+  // and the disk with the page's changes.
+  const PUT = 2;
+  const EDITED = 3;
+  // The largest floppy (2.88 MB), the most a disk the page changes can be;
+  // of a file to put on it, no more than one byte past that is read.
+  const LARGEST_DISK = 5760 * 512;
   // The largest result the page offers.  Chromium cancels the download
   // of a Blob of about 600 MB and more (400 MB saves), and the module's
   // memory is 32-bit; a larger result is left to the programs.
@@ -27,7 +34,9 @@
   for (const id of ['sav-file', 'dsk-file', 'apply', 'capture', 'message', 'explanation',
                     'result', 'summary', 'sector-map', 'sector-detail', 'sav-note', 'dsk-note', 'files',
                     'files-box', 'files-note', 'warnings', 'notes', 'map-lit', 'conversion-outcome',
-                    'apply-note', 'file-row']) {
+                    'apply-note', 'file-row', 'files-section', 'put-note', 'put-box', 'put-free', 'put-folder',
+                    'put-files', 'put-status', 'put-offer', 'save-sav', 'save-dsk', 'put-offer-note',
+                    'put-undo']) {
     ui[id.replace(/-(.)/g, (_, c) => c.toUpperCase())] = document.getElementById(id);
   }
   const INITIAL_SUMMARY = ui.summary.textContent;
@@ -50,9 +59,22 @@
   const NO_SAV = {};
   let moduleSav = null;
   // The pair whose merged image the module's image file holds, and the
-  // pair whose report the module holds (the page cuts files from it).
+  // pair whose report the module holds (the page cuts files from it), with
+  // how many of the changes made to it (edits) that report holds.
   let merged = null;
   let moduleReport = null;
+  // The changes the writer made to the chosen disk, in order, each
+  // { kind: 'put', file, folder, name, time, bytes, result } or
+  // { kind: 'delete', path, result }; and those it refused at the last
+  // step, as warnings.  The module's edited disk holds them only while
+  // moduleReport says so: otherwise they are made again from the start.
+  let edits = [];
+  let refusals = [];
+  // What the writer says of the disk as it stands: null until known, else
+  // { begun (savtools_edit_begin's 1 or 2), outcome, text, free, folders }.
+  let editable = null;
+  let putStatus = '';
+  const offered = { sav: null, dsk: null };  // the changes' downloads
   // A conversion ran: if it grew the module's memory past KEPT_MEMORY, a
   // fresh instance gives that back once nothing is under way.
   let releaseWanted = false;
@@ -376,14 +398,19 @@
     } catch (error) {
       if (fresh() && !(error instanceof Superseded)) failure(error);
     } finally {
-      --pending;
-      if (pending === 0 && releaseWanted) {
-        releaseWanted = false;
-        if (wasm.memory.buffer.byteLength > KEPT_MEMORY) freshInstance();
-      }
-      updateButtons();
-      if (pending === 0) setState('ready');
+      settle();
     }
+  }
+
+  // One piece of work under way is over.
+  function settle() {
+    --pending;
+    if (pending === 0 && releaseWanted) {
+      releaseWanted = false;
+      if (wasm.memory.buffer.byteLength > KEPT_MEMORY) freshInstance();
+    }
+    updateButtons();
+    if (pending === 0) setState('ready');
   }
 
   const failureWords = (error) => (error instanceof ReadFailure ? error.message
@@ -411,6 +438,7 @@
     ui.applyNote.textContent = swapped && pending === 0
       ? 'Apply is off while the two files look swapped: swap them with the button above.' : '';
     ui.filesBox.disabled = pending > 0;
+    ui.putUndo.disabled = pending > 0;
   }
 
   // ---- the sector map ----
@@ -659,6 +687,19 @@
     'cut-record': 'A record cut short:',
     'grows-image': 'The image would grow:',
     damage: 'Damage:',
+    // Changes the page was asked to make and did not.
+    'no-room': 'Not enough room:',
+    'root-full': 'The root folder is full:',
+    damaged: 'A damaged disk:',
+    'no-file-system': 'No file system:',
+    'no-folder': 'No such folder:',
+    'no-file': 'No such file:',
+    'not-empty': 'A folder not empty:',
+    'name-too-long': 'A name too long:',
+    'too-long': 'A disk longer than a floppy:',
+    'wrong-sav': 'Not this disk\'s sav file:',
+    'not-read': 'A file not read:',
+    'out-of-memory': 'Out of memory:',
   };
 
   // Files people take for disk images, told by their first bytes.
@@ -695,16 +736,21 @@
   const reportSentence = (text) => sentence(readableText(text));
 
   // Puts the module's report of the chosen pair, or of the image alone,
-  // in the module (unless it is there already).  False when the memory
-  // cannot be had.
+  // with the changes made to it, in the module (unless it is there
+  // already).  False when the memory cannot be had.
   async function reportInModule(fresh) {
     const pair = chosen();
-    if (moduleReport && samePair(moduleReport)) return true;
+    if (moduleReport && samePair(moduleReport) && moduleReport.edits === edits.length) return true;
     if (!await loadSav(fresh, pair.sav)) return false;
     const head = await still(fresh, readBytes(pair.dsk, READ_AHEAD));
     if (!putBytes(DSK, head, 0) || wasm.savtools_report(pair.dsk.size) === 0) return false;
-    moduleReport = pair;
-    return true;
+    moduleReport = { ...pair, edits: 0 };
+    if (edits.length === 0) return true;
+    // The changes again, on a module that lost them: each was made before,
+    // on this very disk, so each is made again.
+    if (wasm.savtools_edit_begin() !== 1) return false;
+    if (!edits.every((edit) => runChange(edit)?.outcome === 'done')) return false;
+    return writeChanges(pair);
   }
 
   // The report of the chosen pair, made as soon as both are in, or of the
@@ -718,20 +764,25 @@
         'page too little memory.';
       return;
     }
-    const json = memoryBytes(wasm.savtools_report_json(), wasm.savtools_report_json_length());
-    const made = JSON.parse(new TextDecoder().decode(json));
+    const made = moduleReportJson();
     const flags = wasm.savtools_report_image_flags();
+    const disk = diskToChange();
     const head = await still(fresh, readBytes(dsk, 16));
     report = made;
+    editable = disk;
     image = { blank: (flags & 1) !== 0, likeSav: (flags & 2) !== 0, kind: kindOf(head) };
     drawReport();
   }
 
+  const moduleReportJson = () => JSON.parse(new TextDecoder().decode(
+    memoryBytes(wasm.savtools_report_json(), wasm.savtools_report_json_length())));
+
   const size = (n) => (n === null ? 'none' : plural(n, 'byte', 'bytes'));
 
-  // With no sav file chosen, every file is as the image holds it.
-  function describeChange(file, sav) {
-    if (!sav) return size(file.after);
+  // With no sav file chosen and no change made, every file is as the
+  // image holds it.
+  function describeChange(file, merged) {
+    if (!merged) return size(file.after);
     switch (file.change) {
       case 'added': return `added, ${size(file.after)}`;
       case 'deleted': return `deleted, was ${size(file.before)}`;
@@ -740,14 +791,14 @@
     }
   }
 
-  function areasWritten(areas) {
+  function areasWritten(areas, which) {
     const named = [['boot', 'the boot sector'], ['fats', 'the FATs'], ['directories', 'the directories']]
       .filter(([key]) => areas[key]).map(([, words]) => words);
     if (areas.unowned > 0) named.push(plural(areas.unowned, 'sector in no file', 'sectors in no file'));
     if (named.length === 0) return '';
     const list = named.length === 1 ? named[0]
       : `${named.slice(0, -1).join(', ')} and ${named[named.length - 1]}`;
-    return `Besides files, the sav file writes ${list}.`;
+    return `Besides files, ${which} writes ${list}.`;
   }
 
   function warningTitle(kind) {
@@ -786,6 +837,14 @@
       }
       ui.warnings.append(item);
     }
+    for (const refusal of refusals) {
+      const item = document.createElement('li');
+      item.dataset.warning = refusal.kind;
+      const title = document.createElement('strong');
+      title.textContent = warningTitle(refusal.kind);
+      item.append(title, ' ', refusal.text);
+      ui.warnings.append(item);
+    }
     // Notes tell, and warn of nothing: a string each, or a kind and a text.
     ui.notes.replaceChildren();
     for (const note of report && Array.isArray(report.notes) ? report.notes : []) {
@@ -810,16 +869,20 @@
     if (!report) return 'Reading the files…';
     if (!report.filesystem) return sentence(report.note);
     const lead = report.files.length === 0 ? 'The disk holds no file.'
-      : sav ? 'Changed files first. Select a file to light its sectors in the map; "Save merged" ' +
-              'saves it as it is on the merged disk.'
-        : 'The files of the image, as it is. Choose a sav file to see what it does to each.';
+      : edits.length > 0 ? `With your changes: each file against ${dsk.name} as you chose it, changed ones ` +
+                           'first. "Save merged" saves a file as it is on the disk with the changes.'
+        : sav ? 'Changed files first. Select a file to light its sectors in the map; "Save merged" ' +
+                'saves it as it is on the merged disk.'
+          : 'The files of the image, as it is. Choose a sav file to see what it does to each.';
     const damaged = report.files.filter((file) => file.damage && file.change !== 'deleted').length;
     const hurt = damaged === 0 ? ''
       : ` ${plural(damaged, 'file is', 'files are')} damaged${sav ? ' on the merged disk' : ''}: ` +
         'each says what is wrong, and only what can be read of it is offered.';
     const cut = sav && endsInsideRecord() && report.files.length > 0
       ? ' The sav file ends inside a record, so log2img would fail: no file of the merged disk is offered.' : '';
-    return `${lead}${hurt}${cut} ${sav ? areasWritten(report.areas) : ''}`.trim();
+    const areas = edits.length > 0 ? areasWritten(report.areas, 'the new sav file')
+      : sav ? areasWritten(report.areas, 'the sav file') : '';
+    return `${lead}${hurt}${cut} ${areas}`.trim();
   }
 
   // The list is drawn in one go, from a template row per file; one
@@ -834,8 +897,13 @@
     listed = report && report.filesystem ? report.files : [];
     const rows = document.createDocumentFragment();
     const sav = ui.savFile.files[0];
-    const saves = !(sav && endsInsideRecord());
-    listed.forEach((file, index) => rows.append(fileItem(file, index, sav, saves)));
+    const row = {
+      merged: Boolean(sav) || edits.length > 0,
+      saves: !(sav && endsInsideRecord()),
+      deletes: canChange(),
+      puts: putsByPath(),
+    };
+    listed.forEach((file, index) => rows.append(fileItem(file, index, row)));
     ui.files.classList.toggle('long', listed.length > LONG_LIST);
     ui.files.replaceChildren(rows);
   }
@@ -855,26 +923,34 @@
   }
 
   // The template's row: li > (button.file-pick > span.path, " ",
-  // span.change, span.damage), button.file-save.
-  function fileItem(file, index, sav, saves) {
+  // span.change, span.put-from, span.damage), button.file-save,
+  // button.file-delete.  ROW: whether the list is of a merged disk,
+  // whether its files are offered to save, and to delete, and where the
+  // files put on the disk came from.
+  function fileItem(file, index, row) {
     const item = ui.fileRow.content.firstElementChild.cloneNode(true);
     item.setAttribute('data-file', file.path);
     item.setAttribute('data-change', file.change);
     item.setAttribute('data-index', index);
-    const [path, change, damage] = item.firstChild.children;
+    const [path, change, origin, damage] = item.firstChild.children;
     const shown = readablePath(file.path);
     path.textContent = shown;
-    change.textContent = describeChange(file, sav);
+    change.textContent = describeChange(file, row.merged);
+    const put = row.puts.get(file.path);
+    if (put && file.change !== 'deleted') origin.textContent = putWords(put, file);
+    else origin.remove();
     if (file.damage) damage.textContent = damageWords(file);
     else damage.remove();
-    const save = item.lastChild;
+    const [save, remove] = [...item.children].slice(1);
+    if (row.deletes && file.change !== 'deleted') remove.setAttribute('aria-label', `Delete ${shown} from the disk`);
+    else remove.remove();
     const readable = file.change === 'deleted' ? 0 : readableLength(file);
-    if (file.change === 'deleted' || !saves || (readable === 0 && file.after > 0)) {
+    if (file.change === 'deleted' || !row.saves || (readable === 0 && file.after > 0)) {
       save.remove();
       return item;
     }
-    const from = sav ? 'as it is on the merged disk' : 'from the image';
-    save.textContent = sav ? 'Save merged' : 'Save';
+    const from = row.merged ? 'as it is on the merged disk' : 'from the image';
+    save.textContent = row.merged ? 'Save merged' : 'Save';
     if (readable < file.after) {
       const part = document.createElement('span');
       part.className = 'part';
@@ -894,6 +970,7 @@
     if (!item || !ui.files.contains(item)) return;
     const file = listed[Number(item.dataset.index)];
     if (button.classList.contains('file-save')) saveFile(file);
+    else if (button.dataset.action === 'delete') deleteFile(file);
     else pickFile(item, file);
   }
 
@@ -934,7 +1011,8 @@
         return;
       }
       const { sav, dsk } = chosen();
-      const end = sav ? sizeAfter(dsk.size) : dsk.size;  // the merged image's length
+      // The merged image's length; changes keep it within a floppy.
+      const end = edits.length > 0 ? LARGEST_DISK : sav ? sizeAfter(dsk.size) : dsk.size;
       const bytes = new Uint8Array(readableLength(file));
       const sector = layout.sector;
       for (let i = 0; i * sector < bytes.length; ++i) {
@@ -955,10 +1033,332 @@
     }, readFailure, { clears: false });
   }
 
+  // ---- putting files on the disk ----
+
+  // The module's edited disk starts as the merged disk of its report
+  // (savtools_edit_begin); the FAT12 writer changes it a file at a time,
+  // and savtools_edit_finish writes the sav file that turns the chosen
+  // image into it (diff2log's routine) in place of the module's sav file,
+  // whose report is then the list's.  Names and folder paths go in as
+  // UTF-8 through the module's text room, folder first.
+
+  const editJson = () => JSON.parse(new TextDecoder().decode(
+    memoryBytes(wasm.savtools_edit_json(), wasm.savtools_edit_json_length())));
+
+  const TEXT_ROOM = 4096;
+
+  // Writes PARTS one after another into the text room; their lengths in
+  // bytes, or null when they do not fit.
+  function textIn(parts) {
+    const encoder = new TextEncoder();
+    const room = memoryBytes(wasm.savtools_text_room(), TEXT_ROOM);
+    const lengths = [];
+    let at = 0;
+    for (const part of parts) {
+      const { read, written } = encoder.encodeInto(part, room.subarray(at));
+      if (read !== part.length) return null;
+      lengths.push(written);
+      at += written;
+    }
+    return lengths;
+  }
+
+  const NAME_TOO_LONG = { outcome: 'name-too-long', text: 'its name is too long for the page', name: '' };
+
+  // One change on the module's edited disk: the writer's outcome, as JSON,
+  // or null when the memory cannot be had.
+  function runChange(change) {
+    let done;
+    if (change.kind === 'delete') {
+      const lengths = textIn([change.path]);
+      if (!lengths) return NAME_TOO_LONG;
+      done = wasm.savtools_edit_delete(...lengths);
+    } else {
+      const lengths = textIn([change.folder, change.name]);
+      if (!lengths) return NAME_TOO_LONG;
+      if (!putBytes(PUT, change.bytes, 0)) return null;
+      done = wasm.savtools_edit_put(...lengths, ...change.time);
+    }
+    return done ? editJson() : null;
+  }
+
+  // The sav file of the changes, and its report against the chosen image,
+  // in the module.  False when the memory cannot be had.
+  function writeChanges(pair) {
+    const outcome = wasm.savtools_edit_finish();
+    // The module's sav file is now the changes', not the chosen one.
+    moduleSav = null;
+    moduleReport = null;
+    if (outcome !== OUTCOME.done || wasm.savtools_report(pair.dsk.size) === 0) return false;
+    moduleReport = { ...pair, edits: edits.length };
+    return true;
+  }
+
+  // What the writer says of the disk of the module's report, for the page
+  // to offer changes or say why it does not.
+  function diskToChange() {
+    const begun = wasm.savtools_edit_begin();
+    if (begun === 0 || (begun === 1 && wasm.savtools_edit_disk() === 0)) return null;
+    return begun === 1 ? { begun, ...editJson() } : { begun };
+  }
+
+  // The changes' files are named after the chosen sav file (the disk's
+  // when there is none) and the disk, never as either is.
+  function changedNames() {
+    const { sav, dsk } = chosen();
+    const taken = [sav, dsk].filter(Boolean).map((file) => file.name.toLowerCase());
+    const free = (make) => {
+      let name = make('');
+      for (let n = 2; taken.includes(name.toLowerCase()); ++n) name = make(` ${n}`);
+      return name;
+    };
+    return {
+      sav: free((n) => `${(sav || dsk).name.replace(/\.[^.]*$/, '')} (with files${n}).sav`),
+      dsk: free((n) => dsk.name.replace(/(\.[^.]*)?$/, ` (with files${n})$1`)),
+    };
+  }
+
+  function clearOffers() {
+    for (const kind of ['sav', 'dsk']) {
+      if (offered[kind]) URL.revokeObjectURL(offered[kind]);
+      offered[kind] = null;
+    }
+    for (const link of [ui.saveSav, ui.saveDsk]) {
+      link.removeAttribute('href');
+      link.removeAttribute('download');
+    }
+  }
+
+  function offerFile(kind, link, which, name) {
+    const size = wasm.savtools_file_size(which);
+    const blob = new Blob([memoryBytes(wasm.savtools_file_data(which), size)],
+                          { type: 'application/octet-stream' });
+    offered[kind] = URL.createObjectURL(blob);
+    link.href = offered[kind];
+    link.download = name;
+    link.textContent = `Save ${name} (${plural(size, 'byte', 'bytes')})`;
+  }
+
+  // The new sav file first, then the merged disk, from the module.
+  function offerChanges() {
+    clearOffers();
+    const names = changedNames();
+    offerFile('sav', ui.saveSav, SAV, names.sav);
+    offerFile('dsk', ui.saveDsk, EDITED, names.dsk);
+    const { sav, dsk } = chosen();
+    ui.putOfferNote.textContent = `${names.sav} holds only the sectors in which the disk with the changes ` +
+      `differs from ${dsk.name}${sav ? ` (those that ${sav.name} writes among them)` : ''}: load it in ` +
+      `msxPlayer with ${dsk.name}${sav ? `, in place of ${sav.name}` : ''}. ${dsk.name} stays as it is; ` +
+      `${names.dsk} is the whole disk with the changes.`;
+  }
+
+  // Every change forgotten: a new choice of files starts over.
+  function forgetChanges() {
+    edits = [];
+    refusals = [];
+    putStatus = '';
+    editable = null;
+    clearOffers();
+  }
+
+  // A change the writer refused, as a warning: what, and why in words.
+  function refusalOf(request, result) {
+    if (request.kind === 'delete') {
+      return { kind: result.outcome, text: `${readablePath(request.path)} was not deleted: ${result.text}.` };
+    }
+    const as = result.name ? ` (as ${readablePath(result.name)})` : '';
+    const who = `${request.file.name}${as} was not put on the disk`;
+    if (result.outcome === 'no-room') {
+      // A file longer than any disk was read only in part.
+      const needed = Math.max(result.needed, request.file.size);
+      return { kind: 'no-room', text: `${who}: it needs ${plural(needed, 'byte', 'bytes')} of room, and the ` +
+        `disk has ${plural(result.free, 'byte', 'bytes')} free.` };
+    }
+    if (result.outcome === 'root-full') {
+      const elsewhere = editable && editable.folders.length > 0 ? ' Put it into a folder instead, or' : ' You can';
+      return { kind: 'root-full',
+               text: `${who}: ${result.text}.${elsewhere} delete a file from the root folder first.` };
+    }
+    return { kind: result.outcome, text: `${who}: ${result.text}.` };
+  }
+
+  const listOf = (names) => (names.length < 2 ? names.join('')
+    : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
+
+  // What a step did, in a line beside the controls.
+  function stepWords(done, refused) {
+    const puts = done.filter((c) => c.kind === 'put').map((c) => readablePath(c.result.name));
+    const deletes = done.filter((c) => c.kind === 'delete').map((c) => readablePath(c.path));
+    const parts = [];
+    if (puts.length > 0) parts.push(`Put ${listOf(puts)} on the disk.`);
+    if (deletes.length > 0) parts.push(`Deleted ${listOf(deletes)}.`);
+    if (refused > 0) {
+      parts.push(`${refused === 1 ? 'One change was' : `${number(refused)} changes were`} refused: ` +
+        'see the warnings above.');
+    }
+    return parts.join(' ');
+  }
+
+  // Makes the changes REQUESTS asks for, after those made so far, each
+  // as the writer allows; none when REQUESTS is empty (all undone).  The
+  // files are read first, so that nothing is written before every read.
+  async function makeChanges(fresh, requests) {
+    if (!fresh()) return;
+    const unread = new Map();
+    for (const request of requests.filter((r) => r.kind === 'put')) {
+      try {
+        request.bytes = await still(fresh, readBytes(request.file, LARGEST_DISK + 1));
+      } catch (error) {
+        if (!(error instanceof ReadFailure)) throw error;
+        unread.set(request, error.message);
+      }
+    }
+    const pair = chosen();
+    if (!await reportInModule(fresh) || wasm.savtools_edit_begin() !== 1) throw new Error('out of memory');
+    const done = [];
+    refusals = [];
+    for (const request of requests) {
+      if (unread.has(request)) {
+        refusals.push({ kind: 'not-read', text: `${sentence(unread.get(request))} It was not put on the disk.` });
+        continue;
+      }
+      const result = runChange(request);
+      if (result === null) throw new Error('out of memory');
+      request.result = result;
+      if (result.outcome === 'done') done.push(request);
+      else refusals.push(refusalOf(request, result));
+    }
+    if (done.length > 0) {
+      edits.push(...done);
+      if (!writeChanges(pair)) {
+        edits.length -= done.length;
+        throw new Error('out of memory');
+      }
+      offerChanges();
+    }
+    if (edits.length === 0) clearOffers();
+    putStatus = stepWords(done, refusals.length);
+    report = moduleReportJson();
+    editable = diskToChange();
+    drawReport();
+  }
+
+  // Changes wait their turn, each after the one before, so that they pile
+  // up; a choice of files makes those still waiting stop.  The page is
+  // busy from the moment one is asked for.
+  let changeQueue = Promise.resolve();
+
+  function queueChange(requests, then) {
+    const fresh = stamp('choice');
+    ++pending;
+    setState('busy');
+    updateButtons();
+    changeQueue = changeQueue
+      .then(() => busyWith(fresh, async () => {
+        await makeChanges(fresh, requests);
+        if (then && fresh()) then();
+      }, (error) => {
+        putStatus = error instanceof ReadFailure ? sentence(failureWords(error))
+          : 'The change did not fit in the memory this browser gives the page; nothing was changed.';
+        drawReport();
+      }, { clears: false }))
+      .finally(settle);
+  }
+
+  function putFiles(files) {
+    const folder = ui.putFolder.value;
+    queueChange([...files].map((file) => {
+      const at = new Date(file.lastModified);
+      return { kind: 'put', file, folder, name: file.name, time: [at.getFullYear(), at.getMonth() + 1,
+        at.getDate(), at.getHours(), at.getMinutes(), at.getSeconds()] };
+    }));
+  }
+
+  function deleteFile(file) {
+    queueChange([{ kind: 'delete', path: file.path }], () => {
+      // The focus stays in the list: on the file's row, if it is still
+      // there (deleted from the chosen disk), else on the list's first.
+      const row = [...ui.files.children].find((item) => item.dataset.file === file.path);
+      (row ?? ui.files).querySelector('button')?.focus();
+    });
+  }
+
+  // Why no file can be put on the disk: null where files can be put,
+  // else a kind and words ('' where no disk is listed to put them on).
+  function whyNoChanges() {
+    const { sav, dsk } = chosen();
+    if (!wasm || !dsk || trouble.dsk !== null || (sav && trouble.sav !== null) || !report ||
+        !report.filesystem) return { kind: 'no-disk', text: '' };
+    if (warned('swapped') || warned('not-a-sav') || (sav && endsInsideRecord())) {
+      return { kind: 'wrong-sav', text: 'Files can be put on the disk once the sav file chosen is one of ' +
+        'this disk: see the warnings.' };
+    }
+    if (!editable) {
+      return { kind: 'out-of-memory', text: 'Files cannot be put on this disk: the browser gave the page ' +
+        'too little memory.' };
+    }
+    if (editable.begun === 2) {
+      return { kind: 'too-long', text: 'Files can be put only on a disk as long as a floppy, ' +
+        `${plural(LARGEST_DISK, 'byte', 'bytes')} at most: this one${sav ? ', with the sav file applied,' : ''} ` +
+        'is longer.' };
+    }
+    if (editable.outcome !== 'done') {
+      return { kind: editable.outcome, text: `Files cannot be put on this disk: ${editable.text}.` };
+    }
+    return null;
+  }
+
+  const canChange = () => whyNoChanges() === null;
+
+  function drawPut() {
+    const why = whyNoChanges();
+    ui.putNote.textContent = why ? why.text : '';
+    ui.putBox.hidden = why !== null;
+    ui.putOffer.classList.toggle('offered', edits.length > 0);
+    ui.putStatus.textContent = putStatus;
+    if (why !== null) return;
+    ui.putFree.textContent = `The disk has ${plural(editable.free, 'byte', 'bytes')} free.`;
+    const kept = ui.putFolder.value;
+    const options = ['', ...editable.folders].map((path) => {
+      const option = document.createElement('option');
+      option.value = path;
+      option.textContent = path === '' ? 'The root folder' : readablePath(path);
+      return option;
+    });
+    ui.putFolder.replaceChildren(...options);
+    ui.putFolder.value = editable.folders.includes(kept) ? kept : '';
+  }
+
+  // Where each file that the changes put on the disk came from, by its
+  // path on the disk: the last put of that name, unless deleted since.
+  function putsByPath() {
+    const puts = new Map();
+    for (const edit of edits) {
+      if (edit.kind === 'delete') {
+        puts.delete(edit.path);
+        continue;
+      }
+      puts.set(edit.folder === '' ? edit.result.name : `${edit.folder}/${edit.result.name}`, edit);
+    }
+    return puts;
+  }
+
+  // The row's words for a file put on the disk: its name on the computer,
+  // and the DOS name it got where that differs.
+  function putWords(put, file) {
+    const shown = readableName(put.result.name);
+    const words = [put.result.changed ? `From ${put.name} on this computer, saved as ${shown}.`
+      : `From ${put.name} on this computer.`];
+    if (put.result.replaces) words.push('It replaced the file of that name.');
+    if (file.after === 0) words.push('An empty file: it takes no room, only an entry in its folder.');
+    return words.join(' ');
+  }
+
   // The summary too: it words the records by what the report found.
   function drawReport() {
     drawSummary();
     drawWarnings();
+    drawPut();
     drawFiles();
     updateButtons();
   }
@@ -1016,6 +1416,7 @@
     const input = kind === 'sav' ? ui.savFile : ui.dskFile;
     taken[kind] = input.files[0] || null;
     trouble[kind] = null;
+    forgetChanges();
     ++turns.choice;
     if (kind === 'sav') ++turns.sav;
     const fresh = stamp(kind === 'sav' ? 'sav' : 'choice');
@@ -1063,7 +1464,20 @@
   // anything else to the image's.  Of several for one input, the last.
   function dropFiles(event) {
     event.preventDefault();
-    document.body.classList.remove('dragging');
+    document.body.classList.remove('dragging', 'over-list');
+    // Dropped on a disk's list of files, they are for the disk: put on it,
+    // or refused, saying why.
+    const why = whyNoChanges();
+    if (ui.filesSection.contains(event.target) && (why === null || why.text !== '')) {
+      if (why === null) {
+        putFiles(event.dataTransfer.files);
+      } else {
+        refusals = [why];
+        putStatus = '';
+        drawWarnings();
+      }
+      return;
+    }
     const dropped = new Map();
     for (const file of event.dataTransfer.files) dropped.set(/\.sav$/i.test(file.name) ? 'sav' : 'dsk', file);
     for (const [kind, file] of dropped) {
@@ -1081,11 +1495,29 @@
     ui.apply.addEventListener('click', () => run(apply));
     ui.capture.addEventListener('click', () => run(capture));
     ui.files.addEventListener('click', onFiles);
+    ui.putFiles.addEventListener('change', () => {
+      const files = [...ui.putFiles.files];
+      // Emptied, so that the same file chosen again is a choice again.
+      ui.putFiles.value = '';
+      if (files.length > 0 && canChange()) putFiles(files);
+    });
+    ui.putUndo.addEventListener('click', () => {
+      edits = [];
+      refusals = [];
+      clearOffers();
+      queueChange([], () => {
+        putStatus = 'Every change is undone: the list is of the disk you chose again.';
+        drawPut();
+      });
+    });
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
+      const why = whyNoChanges();
+      document.body.classList.toggle('over-list', ui.filesSection.contains(event.target) &&
+                                     (why === null || why.text !== ''));
     });
-    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging', 'over-list'));
     document.addEventListener('drop', dropFiles);
   }
 

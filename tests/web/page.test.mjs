@@ -14,7 +14,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -543,6 +543,7 @@ function savinfo(sav, dsk) {
   const command = [...runner, env.SAVINFO, join(dir, 'in.sav'), join(dir, 'in.dsk')];
   const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8' });
   return {
+    status: run.status,
     changes: run.stdout.split('\n').filter(Boolean),
     warnings: run.stderr.split('\n').flatMap((line) => line.match(/^warning: ([a-z-]+): /)?.[1] ?? []),
   };
@@ -1135,6 +1136,347 @@ describe(`files of the merged disk, in ${browserName}`, { skip: !hasMtools && 'n
     }
     await page.close();
   });
+});
+
+// ---- files put on a disk ----
+
+const hasFsck = !spawnSync('fsck.fat', ['--help']).error;
+const noDiskTools = (!hasMtools && 'no mtools') || (!hasFsck && 'no fsck.fat (dosfstools)');
+
+// Picks FILES ({ name, bytes, mtime }) in input#put-files, to go into
+// FOLDER of select#put-folder.
+async function putInPage(page, folder, files) {
+  const dir = mkdtempSync(join(scratch, 'put-'));
+  const paths = files.map(({ name, bytes, mtime }) => {
+    const path = join(dir, name);
+    writeFileSync(path, bytes);
+    if (mtime) utimesSync(path, mtime, mtime);
+    return path;
+  });
+  await page.select('select#put-folder', folder);
+  await (await page.$('input#put-files')).uploadFile(...paths);
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// Drops FILES ({ name, bytes }) on the list of the disk's files.
+async function dropOnList(page, files) {
+  await page.evaluate((dropped) => {
+    const list = new DataTransfer();
+    for (const { name, base64 } of dropped) {
+      list.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    }
+    document.querySelector('#files').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: list, bubbles: true, cancelable: true }));
+  }, files.map(({ name, bytes }) => ({ name, base64: bytes.toString('base64') })));
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// The list, the warnings, the line beside the controls and the two
+// downloads of the changes (null where not offered).
+async function changesShown(page) {
+  const shown = await page.evaluate(async () => {
+    const fetched = async (link) => {
+      if (!link.getAttribute('href')) return null;
+      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return { name: link.download, base64: btoa(binary) };
+    };
+    return {
+      rows: [...document.querySelectorAll('#files li')].map((e) => ({
+        path: e.dataset.file, change: e.dataset.change, from: e.querySelector('.put-from')?.textContent ?? '',
+        deletes: Boolean(e.querySelector('button[data-action="delete"]')),
+      })),
+      warnings: [...document.querySelectorAll('#warnings li')].map((e) => [e.dataset.warning, e.textContent]),
+      status: document.querySelector('#put-status').textContent,
+      note: document.querySelector('#put-note').textContent,
+      sav: await fetched(document.querySelector('a#save-sav')),
+      dsk: await fetched(document.querySelector('a#save-dsk')),
+    };
+  });
+  for (const kind of ['sav', 'dsk']) {
+    if (shown[kind]) shown[kind].bytes = Buffer.from(shown[kind].base64, 'base64');
+  }
+  shown.changes = nameStatus(shown.rows.map((row) => [row.path, row.change]));
+  return shown;
+}
+
+const mtoolsEnv = { ...env, MTOOLS_SKIP_CHECK: '1' };
+
+// The page's sav file applied by log2img to a copy of DSK: each of FILES
+// (path: bytes, or null for a file that must not be there) as mtype
+// shows it, and fsck.fat -n finding nothing.  Gives the disk's path.
+function appliedNatively(sav, dsk, files) {
+  const applied = native(env.LOG2IMG, sav, dsk, 'new.sav', 'game.dsk');
+  assert.equal(applied.status, 0, applied.stderr);
+  const image = join(mkdtempSync(join(scratch, 'applied-')), 'game.dsk');
+  writeFileSync(image, applied.bytes);
+  for (const [path, bytes] of Object.entries(files)) {
+    const typed = spawnSync('mtype', ['-i', image, `::${path}`], { env: mtoolsEnv });
+    if (bytes === null) {
+      assert.notEqual(typed.status, 0, `${path} is on the disk`);
+      continue;
+    }
+    assert.equal(typed.status, 0, `mtype ${path}: ${typed.stderr}`);
+    assert.ok(typed.stdout.equals(bytes), `${path}: mtype shows ${typed.stdout.length} other bytes`);
+  }
+  const check = spawnSync('fsck.fat', ['-n', image], { encoding: 'utf8' });
+  assert.equal(check.status, 0, `fsck.fat -n: ${check.stdout}${check.stderr}`);
+  return image;
+}
+
+// savinfo on the page's sav file and the chosen disk: status 0, no
+// warning, and the lines the page's list shows.
+function assertSavinfoAgrees(sav, dsk, shown) {
+  const said = savinfo(sav, dsk);
+  assert.deepEqual([said.status, said.warnings], [0, []], 'savinfo');
+  assert.deepEqual(shown.changes, said.changes, 'the page\'s list against savinfo\'s');
+}
+
+const mdirFree = (image) => Number(/([\d ]+) bytes free/.exec(
+  spawnSync('mdir', ['-i', image, '::'], { env: mtoolsEnv, encoding: 'utf8' }).stdout)[1].replace(/ /g, ''));
+
+describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => {
+  const disks = noDiskTools ? null : theDisks();
+  const sav = disks && savOfChanges(disks.base, disks.session);
+  const session = ['A\tNEW.TXT', 'A\tSAVES/SLOT2.DAT', 'M\tHISCORE.TXT', 'D\tOLD.TXT'];
+  const fromComputer = (name, saved) => `From ${name} on this computer${saved ? `, saved as ${saved}` : ''}.`;
+
+  test('into the root and a folder, named as DOS names them, one replaced, two deleted: log2img ' +
+       'rebuilds them from the page\'s sav file', async () => {
+    const notes = noise(3000, 41);
+    const notes2 = noise(1500, 42);
+    const readme = Buffer.from('a new readme\n');
+    const slot = noise(9000, 43);
+    const written = new Date(2024, 4, 6, 7, 8, 10);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'game.dsk', bytes: disks.base, input: 'input#dsk-file' }], 'pick');
+    assert.deepEqual(await page.$$eval('select#put-folder option', (o) => o.map((e) => [e.value, e.textContent])),
+                     [['', 'The root folder'], ['SAVES', 'SAVES']]);
+    await putInPage(page, '', [{ name: 'my notes.txt', bytes: notes, mtime: written },
+                               { name: 'readme.txt', bytes: readme }, { name: 'EMPTY.TXT', bytes: Buffer.alloc(0) },
+                               { name: 'program.basic', bytes: Buffer.from('10 PRINT "HI"\r\n') }]);
+    assert.equal(await page.$eval('#put-status', (e) => e.textContent),
+                 'Put MY_NOTES.TXT, README.TXT, EMPTY.TXT and PROGRAM.BAS on the disk.');
+    // The same name again meets the file it was given: "~1".
+    await putInPage(page, '', [{ name: 'my notes.txt', bytes: notes2 }]);
+    await putInPage(page, 'SAVES', [{ name: 'Slot 2.dat', bytes: slot }]);
+    // img2log takes the module's files: the changes so far are made again
+    // before the next.
+    assert.equal((await convert(page, 'button#capture')).download, 'game.sav');
+    for (const path of ['HISCORE.TXT', 'PROGRAM.BAS']) {
+      await page.click(`#files li[data-file="${path}"] button[data-action="delete"]`);
+      await page.waitForSelector('body[data-state="ready"]');
+    }
+    const shown = await changesShown(page);
+    assert.equal(shown.status, 'Deleted PROGRAM.BAS.');
+    assert.deepEqual(shown.warnings, []);
+    assert.deepEqual([...shown.changes].sort(), ['A\tEMPTY.TXT', 'A\tMY_NOTES.TXT', 'A\tMY_NOT~1.TXT',
+      'A\tSAVES/SLOT_2.DAT', 'D\tHISCORE.TXT', 'M\tREADME.TXT']);
+    const from = Object.fromEntries(shown.rows.map((row) => [row.path, row.from]));
+    assert.deepEqual(from, {
+      'MY_NOTES.TXT': fromComputer('my notes.txt', 'MY_NOTES.TXT'),
+      'MY_NOT~1.TXT': fromComputer('my notes.txt', 'MY_NOT~1.TXT'),
+      'SAVES/SLOT_2.DAT': fromComputer('Slot 2.dat', 'SLOT_2.DAT'),
+      'README.TXT': `${fromComputer('readme.txt')} It replaced the file of that name.`,
+      'EMPTY.TXT': `${fromComputer('EMPTY.TXT')} An empty file: it takes no room, only an entry in its folder.`,
+      'HISCORE.TXT': '', 'OLD.TXT': '', 'SAVES/SLOT1.DAT': '',
+    });
+    assert.deepEqual(shown.rows.filter((row) => !row.deletes).map((row) => row.path), ['HISCORE.TXT']);
+    assert.deepEqual([shown.sav.name, shown.dsk.name], ['game (with files).sav', 'game (with files).dsk']);
+
+    const image = appliedNatively(shown.sav.bytes, disks.base, {
+      'MY_NOTES.TXT': notes, 'MY_NOT~1.TXT': notes2, 'README.TXT': readme, 'EMPTY.TXT': Buffer.alloc(0),
+      'SAVES/SLOT_2.DAT': slot, 'SAVES/SLOT1.DAT': Buffer.from('slot1\n'), 'HISCORE.TXT': null, 'PROGRAM.BAS': null,
+    });
+    assert.ok(readFileSync(image).equals(shown.dsk.bytes), 'the merged disk offered is not log2img\'s');
+    assertSavinfoAgrees(shown.sav.bytes, disks.base, shown);
+    // Dated as the computer's file was, in its local time.
+    const listed = spawnSync('mdir', ['-i', image, '::MY_NOTES.TXT'], { env: mtoolsEnv, encoding: 'utf8' }).stdout;
+    assert.match(listed, /MY_NOTES TXT +3 ?000 2024-05-06 +7:08/);
+    await page.close();
+  });
+
+  test('on a disk with its sav file, dropped on the list: the new sav file holds both; undone; ' +
+       'forgotten on another choice', async () => {
+    const extra = noise(2500, 44);
+    const page = await freshPage();
+    await savCases(page, { name: 'SESSION.SAV', bytes: sav }, disks.base);
+    const before = await changesShown(page);
+    assert.deepEqual(before.changes, session);
+    await page.select('select#put-folder', 'SAVES');
+    await dropOnList(page, [{ name: 'extra.txt', bytes: extra }]);
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#sav-file').files[0].name,
+                                                document.querySelector('#dsk-file').files[0].name]),
+                     ['SESSION.SAV', 'game.dsk'], 'the drop went to the inputs');
+    const shown = await changesShown(page);
+    assert.deepEqual(shown.changes.filter((line) => line !== 'A\tSAVES/EXTRA.TXT'), session);
+    assert.ok(shown.changes.includes('A\tSAVES/EXTRA.TXT'), shown.changes.join(' '));
+    assert.deepEqual([shown.sav.name, shown.dsk.name], ['SESSION (with files).sav', 'game (with files).dsk']);
+    appliedNatively(shown.sav.bytes, disks.base, {
+      'SAVES/EXTRA.TXT': extra, 'HISCORE.TXT': disks.hiscore, 'NEW.TXT': Buffer.from('new\n'),
+      'SAVES/SLOT2.DAT': Buffer.from('slot1\n'), 'OLD.TXT': null,
+    });
+    assertSavinfoAgrees(shown.sav.bytes, disks.base, shown);
+
+    await page.click('#put-undo');
+    await page.waitForSelector('body[data-state="ready"]');
+    const undone = await changesShown(page);
+    assert.deepEqual([undone.rows, undone.sav, undone.dsk], [before.rows, null, null]);
+    assert.match(undone.status, /^Every change is undone/);
+
+    await putInPage(page, 'SAVES', [{ name: 'extra.txt', bytes: extra }]);
+    await setInput(page, '#sav-file', { name: 'again.sav', bytes: sav });
+    const again = await changesShown(page);
+    assert.deepEqual([again.rows, again.sav, again.dsk, again.status], [before.rows, null, null, '']);
+    await page.close();
+  });
+
+  test('on an image cut short of its disk: a file that goes past its end is in the sav file whole', async () => {
+    const dir = mkdtempSync(join(scratch, 'short-'));
+    writeFileSync(join(dir, 'FIRST.BIN'), noise(200000, 50));
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'short.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'short.dsk', 'FIRST.BIN', '::');
+    const image = readFileSync(join(dir, 'short.dsk')).subarray(0, 600 * SECTOR);
+    const second = noise(200000, 51);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'short.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+    await putInPage(page, '', [{ name: 'second.bin', bytes: second }]);
+    const shown = await changesShown(page);
+    assert.deepEqual([shown.changes, shown.warnings], [['A\tSECOND.BIN'], []]);
+    appliedNatively(shown.sav.bytes, image, { 'FIRST.BIN': readFileSync(join(dir, 'FIRST.BIN')), 'SECOND.BIN': second });
+    assertSavinfoAgrees(shown.sav.bytes, image, shown);
+    await page.close();
+  });
+
+  test('the new files are never named as a file chosen', async () => {
+    const page = await freshPage();
+    await savCases(page, { name: 'a.sav', bytes: Buffer.alloc(0) }, { name: 'a (with files).sav', bytes: disks.base });
+    await putInPage(page, '', [{ name: 'x.txt', bytes: Buffer.from('x') }]);
+    const shown = await changesShown(page);
+    assert.deepEqual([shown.sav.name, shown.dsk.name], ['a (with files 2).sav', 'a (with files) (with files).sav']);
+    await page.close();
+  });
+
+  // A disk nearly full, one whose root folder is full (111 files and a
+  // folder: 112 entries), and a damaged one.
+  function refusingDisks() {
+    const dir = mkdtempSync(join(scratch, 'refusing-'));
+    writeFileSync(join(dir, 'FILL.BIN'), noise(650000, 45));
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'full.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'full.dsk', 'FILL.BIN', '::');
+    const names = Array.from({ length: 111 }, (_, i) => `F${String(i + 1).padStart(3, '0')}.TXT`);
+    for (const name of names) writeFileSync(join(dir, name), '');
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'root.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'root.dsk', ...names, '::');
+    mtools(dir, 'mmd', '-i', 'root.dsk', '::SUB');
+    return { full: readFileSync(join(dir, 'full.dsk')), fullFree: mdirFree(join(dir, 'full.dsk')),
+             root: readFileSync(join(dir, 'root.dsk')), damaged: damagedDisk().image };
+  }
+
+  const refusing = noDiskTools ? null : refusingDisks();
+  const small = Buffer.from('small\n');
+  const refusals = refusing && [
+    { name: 'a file larger than the room left, with one that fits', dsk: refusing.full, folder: '',
+      files: [{ name: 'big.bin', bytes: noise(200000, 46) }, { name: 'small.txt', bytes: small }],
+      kind: 'no-room', says: `Not enough room: big.bin (as BIG.BIN) was not put on the disk: it needs 200,704 ` +
+        `bytes of room, and the disk has ${refusing.fullFree.toLocaleString('en')} bytes free.`,
+      status: 'Put SMALL.TXT on the disk. One change was refused: see the warnings above.',
+      changes: ['A\tSMALL.TXT'], kept: { 'SMALL.TXT': small, 'BIG.BIN': null } },
+    { name: 'a file larger than any disk', dsk: refusing.full, folder: '',
+      files: [{ name: 'huge.bin', bytes: noise(3000000, 47) }],
+      kind: 'no-room',
+      says: /^Not enough room: huge\.bin \(as HUGE\.BIN\) was not put on the disk: it needs 3,000,000 bytes of room/,
+      status: 'One change was refused: see the warnings above.', changes: [] },
+    { name: 'a full root folder, then the file into a folder', dsk: refusing.root, folder: '',
+      files: [{ name: 'one.txt', bytes: small }],
+      kind: 'root-full', says: 'The root folder is full: one.txt (as ONE.TXT) was not put on the disk: the root ' +
+        'folder is full: it holds no more entries, and cannot grow. Put it into a folder instead, or delete a file ' +
+        'from the root folder first.',
+      status: 'One change was refused: see the warnings above.', changes: [],
+      then: { folder: 'SUB', changes: ['A\tSUB/ONE.TXT'], kept: { 'SUB/ONE.TXT': small, 'ONE.TXT': null } } },
+    { name: 'a damaged disk, files dropped on its list', dsk: refusing.damaged, drop: true,
+      files: [{ name: 'one.txt', bytes: small }],
+      kind: 'damaged', says: 'A damaged disk: Files cannot be put on this disk: the disk\'s file system is ' +
+        'damaged, and nothing is written into it.', changes: [] },
+    { name: 'an image longer than any floppy, files dropped on its list', drop: true,
+      dsk: Buffer.concat([disks.base, Buffer.alloc(3 * 2 ** 20 - DISK)]), files: [{ name: 'one.txt', bytes: small }],
+      kind: 'too-long', says: 'A disk longer than a floppy: Files can be put only on a disk as long as a floppy, ' +
+        '2,949,120 bytes at most: this one is longer.', changes: [] },
+  ];
+
+  for (const row of refusals || []) {
+    test(`refused in words: ${row.name}`, async () => {
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'game.dsk', bytes: row.dsk, input: 'input#dsk-file' }], 'pick');
+      const before = await reportShown(page);
+      if (row.drop) await dropOnList(page, row.files);
+      else await putInPage(page, row.folder, row.files);
+      const shown = await changesShown(page);
+      const refusal = shown.warnings.filter(([kind]) => kind === row.kind);
+      assert.equal(refusal.length, 1, JSON.stringify(shown.warnings));
+      if (typeof row.says === 'string') assert.equal(refusal[0][1], row.says);
+      else assert.match(refusal[0][1], row.says);
+      assert.deepEqual(shown.changes, row.changes);
+      if (row.drop) {
+        // Nothing is offered to put files on it, and the note says why.
+        assert.equal(await page.$eval('#dsk-file', (i) => i.files[0].name), 'game.dsk');
+        assert.equal(await page.$eval('#put-box', (e) => e.hidden), true);
+        assert.equal(shown.note, row.says.slice(row.says.indexOf(': ') + 2));
+        await page.close();
+        return;
+      }
+      assert.equal(shown.status, row.status);
+      if (row.changes.length === 0) {
+        assert.deepEqual([shown.sav, shown.dsk, shown.rows.length], [null, null, before.files.length]);
+      } else {
+        appliedNatively(shown.sav.bytes, row.dsk, row.kept);
+        assertSavinfoAgrees(shown.sav.bytes, row.dsk, shown);
+      }
+      if (row.then) {
+        await putInPage(page, row.then.folder, row.files);
+        const then = await changesShown(page);
+        assert.deepEqual([then.changes, then.warnings], [row.then.changes, []]);
+        appliedNatively(then.sav.bytes, row.dsk, row.then.kept);
+        assertSavinfoAgrees(then.sav.bytes, row.dsk, then);
+      }
+      await page.close();
+    });
+  }
+
+  for (const [view, viewport] of VIEWS) {
+    test(`on a ${view}: names as DOS makes them and a refusal, in words`, async () => {
+      const page = await freshPage(pageUrl, viewport);
+      await giveFiles(page, [{ name: 'game.dsk', bytes: disks.base, input: 'input#dsk-file' }], 'pick');
+      // The refusals shown are the last step's.
+      await putInPage(page, 'SAVES', [{ name: 'empty.dat', bytes: Buffer.alloc(0) }]);
+      await putInPage(page, '', [{ name: 'my notes.txt', bytes: noise(3000, 48) },
+                                 { name: 'Le Café.basic', bytes: Buffer.from('10 END\r\n') },
+                                 { name: 'huge.bin', bytes: noise(3000000, 49) }]);
+      const shown = await changesShown(page);
+      assert.deepEqual(shown.warnings.map(([kind]) => kind), ['no-room']);
+      assert.equal(shown.rows.find((row) => row.path === 'LE_CAF_.BAS').from,
+                   fromComputer('Le Café.basic', 'LE_CAF_.BAS'));
+      // Every control of the list and of the changes has a name.
+      const unnamed = await page.$$eval('#files-section input, #files-section select, #files-section button',
+        (controls) => controls.filter((c) => (c.labels ? c.labels.length === 0 : true) && !c.textContent.trim() &&
+                                             !c.getAttribute('aria-label')).map((c) => c.outerHTML));
+      assert.deepEqual(unnamed, []);
+      const overflow = await overflowOf(page);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
+      if (pictures) {
+        // From the warnings down to the end of the list.
+        const clip = await page.evaluate(() => {
+          const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
+          const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
+          return { x: 0, y: top, width: innerWidth, height: bottom - top };
+        });
+        mkdirSync(pictures, { recursive: true });
+        await page.screenshot({ path: join(pictures, `${browserName}-put-files-${view}.png`), clip });
+      }
+      await page.close();
+    });
+  }
 });
 
 describe(`a long list, and memory given back, in ${browserName}`, { skip: !hasMtools && 'no mtools' }, () => {
