@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "apply_sav_file.hpp"
-#include "make_sav_file.hpp"
-#include "sav_survey.hpp"
+#include "savtools/apply_sav_file.hpp"
+#include "savtools/make_sav_file.hpp"
 #include "savtools/memory_files.hpp"
+#include "savtools/sav_survey.hpp"
 #include "support/files.hpp"
 #include "support/img2log_cases.hpp"
 #include "support/log2img_cases.hpp"
