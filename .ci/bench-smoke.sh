@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build_dir=${1:-build/release}
-if [[ ! -x "$build_dir/log2img/log2img" || ! -x "$build_dir/img2log/img2log" ||
-      ! -x "$build_dir/savinfo/savinfo" || ! -x "$build_dir/diff2log/diff2log" ]]; then
+if [[ ! -x "$build_dir/programs/log2img" || ! -x "$build_dir/programs/img2log" ||
+      ! -x "$build_dir/programs/savinfo" || ! -x "$build_dir/programs/diff2log" ]]; then
   if [[ $# -gt 0 ]]; then
     echo "bench-smoke: no programs in $build_dir" >&2
     exit 1

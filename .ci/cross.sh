@@ -94,7 +94,7 @@ check_packages() {
   mkdir -p "$work/$t/tgz"
   dpkg-deb -x "$deb" "$work/$t"
   tar -xzf "$tgz" -C "$work/$t/tgz" --strip-components=1
-  for program in log2img img2log savinfo diff2log; do
+  for program in "${programs[@]}"; do
     check_machine "$t" "$work/$t/usr/bin/$program" stripped
     cmp "$work/$t/usr/bin/$program" "$work/$t/tgz/bin/$program" ||
       die "the .deb and the .tar.gz hold different $program"
@@ -110,9 +110,9 @@ check_packages() {
 check_installed() {
   local t=$1 deb qemu
   deb=$(ls "$PWD"/build/"$t"/packages/savtools_"$version"*_"$t".deb)
-  # The qemu-user program that the target's toolchain file found.
-  qemu=$(sed -n 's/^SAVTOOLS_QEMU_PATH:[A-Z]*=//p' "build/$t/CMakeCache.txt")
-  [ -x "$qemu" ] || die "the $t build found no qemu-user program"
+  # The qemu-user program that the target's preset names.
+  qemu=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=\([^;]*\).*/\1/p' "build/$t/CMakeCache.txt")
+  qemu=$(command -v "$qemu") || die "the $t build names no qemu-user program that is installed"
   apt_get install -y --no-install-recommends "$deb"
   installed=yes
   check_installed_programs "$qemu"
@@ -122,29 +122,30 @@ check_installed() {
 }
 
 for t in "${targets[@]}"; do
-  tested=()
+  tested=
   if [[ " ${packaged[*]} " == *" $t "* ]]; then
     step "cross build and packages for $t (preset $t)"
     rm -rf "build/$t/packages"
     cmake --workflow --preset "$t"
-    for program in log2img img2log savinfo diff2log; do
-      check_machine "$t" "build/$t/$program/$program" any
+    for program in "${programs[@]}"; do
+      check_machine "$t" "build/$t/programs/$program" any
     done
     step "$t packages"
     check_packages "$t"
     step "$t package installed"
     check_installed "$t"
     # The program tests run the programs as shipped.
-    tested=(-DSAVTOOLS_TEST_PROGRAMS="$work/$t/usr/bin")
+    tested=$work/$t/usr/bin
   fi
 
   step "every test built for $t, under qemu-user (preset $t-tests)"
-  cmake --preset "$t-tests" "${tested[@]}"
-  cmake --build --preset "$t-tests"
-  for program in log2img img2log savinfo diff2log; do
-    check_machine "$t" "build/$t-tests/$program/$program" any
+  cmake --preset "$t-tests"
+  cmake --build "build/$t-tests"
+  for program in "${programs[@]}"; do
+    check_machine "$t" "build/$t-tests/programs/$program" any
   done
-  ctest --preset "$t-tests" </dev/null
+  SAVTOOLS_TEST_PROGRAMS=$tested ctest --test-dir "build/$t-tests" --output-on-failure \
+    --no-tests=error -j 2 </dev/null
 done
 
 echo "cross.sh: all checks passed in ${SECONDS} s"

@@ -34,7 +34,8 @@ clang++ -fsanitize=fuzzer,address,undefined "$work/probe.cpp" -o "$work/probe" 2
   { cat "$work/probe.log" >&2; missing "the libFuzzer runtime" "libclang-rt-dev"; }
 
 echo "== building (preset fuzz)"
-cmake --workflow --preset fuzz >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+{ cmake --preset fuzz && cmake --build build/fuzz; } >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; exit 1; }
 
 findings=build/fuzz/findings
 mkdir -p "$findings"

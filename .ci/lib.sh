@@ -1,8 +1,11 @@
 # What the CI scripts share: their messages, the packages they need, the
-# project's version, and the checks of a .deb and its .tar.gz.  Sourced by
-# each script once it has moved to the repository's top folder.
+# project's version, the programs, and the checks of a .deb and its
+# .tar.gz.  Sourced by each script once it has moved to the repository's
+# top folder.
 
 script_name=${0##*/}
+# The programs, as every package holds them.
+programs=(log2img img2log savinfo diff2log)
 die() { echo "$script_name: $*" >&2; exit 1; }
 step() { echo "== [${SECONDS} s] $*"; }
 
@@ -51,9 +54,8 @@ check_package_files() {
   # end the lister early, which pipefail would count as a failure.
   deb_files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
   tgz_files=$(tar -tzf "$tgz" | sed 's|^[^/]*/||')
-  for path in bin/log2img bin/img2log bin/savinfo bin/diff2log share/man/man1/log2img.1.gz \
-              share/man/man1/img2log.1.gz share/man/man1/savinfo.1.gz \
-              share/man/man1/diff2log.1.gz share/savtools/savtools.html; do
+  for path in "${programs[@]/#/bin/}" "${programs[@]/%/.1.gz}" share/savtools/savtools.html; do
+    [[ $path != *.1.gz ]] || path=share/man/man1/$path
     grep -qx "./usr/$path" <<<"$deb_files" || die "$deb lacks /usr/$path"
     grep -qx "$path" <<<"$tgz_files" || die "$tgz lacks $path"
   done
@@ -111,3 +113,4 @@ check_installed_programs() {
   grep -qx 'Usage: diff2log old_dsk_file new_dsk_file msxPlayer_sav_file' <<<"$err" ||
     die "the installed diff2log shows no usage: $err"
 }
+

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset, makes the .deb and the .tar.gz with CPack,
-# installs the .deb, runs both programs from PATH on a round trip, checks
-# the manual pages and removes the package again.
+# installs the .deb, runs the programs from PATH (a round trip, the usage),
+# checks the manual pages and removes the package again.
 #
 # Runs as root on Debian 12.  Debian packages it needs (besides the
 # essential ones: coreutils, diffutils, dpkg, gzip, tar):
@@ -66,24 +66,19 @@ trap cleanup EXIT
 
 step "dpkg -i"
 # Minimal images may tell dpkg to skip manual pages and docs; keep ours.
-dpkg --path-include='/usr/share/man/man1/log2img.1.gz' \
-     --path-include='/usr/share/man/man1/img2log.1.gz' \
-     --path-include='/usr/share/man/man1/savinfo.1.gz' \
-     --path-include='/usr/share/man/man1/diff2log.1.gz' \
-     --path-include='/usr/share/doc/savtools/*' \
-     -i "$deb"
+dpkg --path-include='/usr/share/man/man1/*' --path-include='/usr/share/doc/savtools/*' -i "$deb"
 installed=yes
 hash -r
-[ "$(command -v log2img)" = /usr/bin/log2img ] || die "log2img on PATH is $(command -v log2img || echo nothing)"
-[ "$(command -v img2log)" = /usr/bin/img2log ] || die "img2log on PATH is $(command -v img2log || echo nothing)"
-[ "$(command -v savinfo)" = /usr/bin/savinfo ] || die "savinfo on PATH is $(command -v savinfo || echo nothing)"
-[ "$(command -v diff2log)" = /usr/bin/diff2log ] || die "diff2log on PATH is $(command -v diff2log || echo nothing)"
+for program in "${programs[@]}"; do
+  [ "$(command -v "$program")" = "/usr/bin/$program" ] ||
+    die "$program on PATH is $(command -v "$program" || echo nothing)"
+done
 
 step "the installed programs"
 check_installed_programs
 
 step "manual pages"
-for page in log2img img2log savinfo diff2log; do
+for page in "${programs[@]}"; do
   [ -f /usr/share/man/man1/$page.1.gz ] || die "/usr/share/man/man1/$page.1.gz not installed"
   where=$(man -w $page) || die "man -w $page found nothing"
   [ "$where" = /usr/share/man/man1/$page.1.gz ] || die "man -w $page gives $where"
@@ -96,10 +91,10 @@ step "dpkg -r"
 dpkg -r savtools
 installed=no
 hash -r
-[ ! -e /usr/bin/log2img ] && [ ! -e /usr/bin/img2log ] && [ ! -e /usr/bin/savinfo ] &&
-  [ ! -e /usr/bin/diff2log ] ||
-  die "programs left after dpkg -r"
-[ ! -e /usr/share/man/man1/log2img.1.gz ] || die "manual page left after dpkg -r"
+for program in "${programs[@]}"; do
+  [ ! -e "/usr/bin/$program" ] || die "/usr/bin/$program left after dpkg -r"
+  [ ! -e "/usr/share/man/man1/$program.1.gz" ] || die "/usr/share/man/man1/$program.1.gz left after dpkg -r"
+done
 [ ! -e /usr/share/savtools ] || die "/usr/share/savtools left after dpkg -r"
 
 echo "package.sh: all checks passed"

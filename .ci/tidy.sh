@@ -25,7 +25,7 @@ trap 'rm -f "$log"' EXIT
 cmake --preset tidy >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
 # Only the project's own sources; anything under build/ is not ours.
-sources="$PWD/(core|log2img|img2log|diff2log|savinfo|fuzz|tests|bench|web)/"
+sources="$PWD/(lib|programs|web|fuzz|tests|bench)/"
 status=0
 "$runner" -clang-tidy-binary "$(command -v "$tidy")" -p build/tidy -quiet -j "$(nproc)" \
   "$sources" >"$log" 2>&1 || status=$?

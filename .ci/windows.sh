@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs: cross-builds them with MinGW-w64 (preset windows),
-# makes the .zip, checks that its programs stand alone, and runs the
-# program tests against the .exe files from the .zip under Wine (preset
-# wine).
+# makes the .zip, checks that its programs stand alone, and runs the tests
+# of the programs (label "programs" of the ci preset's build) against the
+# .exe files from the .zip under Wine.
 # Needs no display and no standard input; runs as root.
 #
 # Debian packages it needs (besides the essential ones):
@@ -43,16 +43,15 @@ cmake --workflow --preset windows
 zip=build/windows/packages/savtools-$version-win64.zip
 [ -f "$zip" ] || die "$zip was not made"
 top=savtools-$version-win64
-expected=("$top/img2log.exe" "$top/log2img.exe" "$top/savinfo.exe" "$top/diff2log.exe" "$top/LICENSE"
-          "$top/README.md" "$top/savtools.html"
-          "$top/docs/windows.md")
+expected=("${programs[@]/%/.exe}" LICENSE README.md savtools.html docs/windows.md)
+expected=("${expected[@]/#/$top/}")
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$listed" = "$wanted" ] || die "$zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
 
 # Linked statically, the programs need no DLL but the system's own.
-for program in log2img img2log savinfo diff2log; do
+for program in "${programs[@]}"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$work/$top/$program.exe" | sed -n 's/^\s*DLL Name: //p')
   while read -r dll; do
     case "${dll,,}" in
@@ -88,10 +87,12 @@ grep -q '^Usage:log2img ' "$work/usage.txt" && [ "$status" -eq 1 ] ||
 
 # The programs take their operands in UTF-16, so names in any script work
 # whatever the ANSI code page.  Wine's, under the tests' C.UTF-8 locale, is
-# 1252 (Western), so the tests of names in other scripts show it.
-step "program tests under Wine (preset wine, the programs from the .zip)"
-cmake --preset wine -DSAVTOOLS_TEST_PROGRAMS="$work/$top"
-cmake --build --preset wine
-ctest --preset wine </dev/null
+# 1252 (Western), so the tests of names in other scripts show it.  Wine
+# reads the names in the operands by that locale.
+step "program tests under Wine (the ci preset's, on the programs from the .zip)"
+cmake --preset ci
+cmake --build --preset ci
+SAVTOOLS_TEST_PROGRAMS="$work/$top" SAVTOOLS_RUNNER=wine LC_ALL=C.UTF-8 \
+  ctest --preset ci --label-regex programs </dev/null
 
 echo "windows.sh: all checks passed"

@@ -7,7 +7,7 @@
 // test: it prints the table and exits 0 unless something fails.
 //
 // Usage: bench/web-page.mjs [--page-dir DIR] [--runs N] [--big-runs N]
-//   --page-dir  the built pages (default build/web/web)
+//   --page-dir  the built pages (default build/release/web)
 //   --runs      timed runs of each small case and of the cold load (10)
 //   --big-runs  timed runs of the 100 MB case (5)
 // Needs tests/web/node_modules (npm ci --prefix tests/web), Debian's
@@ -24,7 +24,7 @@ import { launch } from '../tests/web/browser.mjs';
 const top = resolve(dirname(new URL(import.meta.url).pathname), '..');
 const { values: options } = parseArgs({
   options: {
-    'page-dir': { type: 'string', default: join(top, 'build/web/web') },
+    'page-dir': { type: 'string', default: join(top, 'build/release/web') },
     runs: { type: 'string', default: '10' },
     'big-runs': { type: 'string', default: '5' },
   },

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "make_diff_sav.hpp"
-#include "savtools/front_end.hpp"
+#include "savtools/make_diff_sav.hpp"
+#include "savtools/outcome.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools::fuzz {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "savtools/front_end.hpp"
+#include "savtools/outcome.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "make_sav_file.hpp"
-#include "savtools/front_end.hpp"
+#include "savtools/make_sav_file.hpp"
+#include "savtools/outcome.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools::fuzz {

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "apply_sav_file.hpp"
 #include "fuzz_support.hpp"
-#include "savtools/front_end.hpp"
+#include "savtools/apply_sav_file.hpp"
+#include "savtools/outcome.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools::fuzz {

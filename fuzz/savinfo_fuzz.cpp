@@ -30,9 +30,10 @@
 #include <tuple>
 #include <vector>
 
-#include "change_report.hpp"
-#include "fat12_writer.hpp"
 #include "fuzz_support.hpp"
+#include "report_json.hpp"
+#include "savtools/change_report.hpp"
+#include "savtools/fat12_writer.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools::fuzz {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "apply_sav_file.hpp"
+#include "savtools/apply_sav_file.hpp"
 #include "support/files.hpp"
 
 namespace savtools::testing {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fat12.hpp"
-#include "fat12_writer.hpp"
+#include "savtools/fat12.hpp"
+#include "savtools/fat12_writer.hpp"
 #include "support/files.hpp"
 #include "support/program_run.hpp"
 

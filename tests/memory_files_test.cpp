@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "apply_sav_file.hpp"
-#include "make_diff_sav.hpp"
-#include "make_sav_file.hpp"
-#include "sav_survey.hpp"
+#include "savtools/apply_sav_file.hpp"
+#include "savtools/make_diff_sav.hpp"
+#include "savtools/make_sav_file.hpp"
 #include "savtools/memory_files.hpp"
+#include "savtools/sav_survey.hpp"
 #include "support/files.hpp"
 #include "support/diff2log_cases.hpp"
 #include "support/img2log_cases.hpp"

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "change_report.hpp"
-#include "fat12.hpp"
+#include "report_json.hpp"
+#include "savtools/change_report.hpp"
+#include "savtools/fat12.hpp"
 
 namespace savtools {
 namespace {

@@ -1,6 +1,6 @@
 // The Windows programs' handling of names, which is plain string work and
 // so is tested here on every platform.
-#include "wide_names.hpp"
+#include "savtools/wide_names.hpp"
 
 #include <gtest/gtest.h>
 

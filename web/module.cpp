@@ -10,13 +10,14 @@
 #include <string_view>
 #include <type_traits>
 
-#include "apply_sav_file.hpp"
-#include "change_report.hpp"
-#include "fat12_writer.hpp"
-#include "make_diff_sav.hpp"
-#include "make_sav_file.hpp"
-#include "sav_survey.hpp"
+#include "report_json.hpp"
+#include "savtools/apply_sav_file.hpp"
+#include "savtools/change_report.hpp"
+#include "savtools/fat12_writer.hpp"
+#include "savtools/make_diff_sav.hpp"
+#include "savtools/make_sav_file.hpp"
 #include "savtools/memory_files.hpp"
+#include "savtools/sav_survey.hpp"
 
 #define SAVTOOLS_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 

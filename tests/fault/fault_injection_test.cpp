@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "apply_sav_file.hpp"
 #include "faulty_calls.hpp"
-#include "make_diff_sav.hpp"
-#include "make_sav_file.hpp"
+#include "savtools/apply_sav_file.hpp"
+#include "savtools/make_diff_sav.hpp"
+#include "savtools/make_sav_file.hpp"
 #include "support/files.hpp"
 
 namespace savtools::testing {

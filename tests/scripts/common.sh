@@ -14,27 +14,28 @@ skip() {
 
 # take_programs [BUILD_DIR] | take_programs LOG2IMG IMG2LOG [RUNNER...]:
 # sets log2img and img2log to the programs, from BUILD_DIR (build/release
-# by default) or as given, savinfo and diff2log to those that come with
-# log2img (each in its own folder of a build, beside it in a package), and
-# runner to the command that runs them
-# (empty, or qemu-user and its options, split into its words again where
-# it is used).
+# by default) or as given, savinfo and diff2log to those beside log2img, and runner to
+# the command that runs them (empty, or qemu-user and its options, split
+# into its words again where it is used).  As in the program tests,
+# SAVTOOLS_TEST_PROGRAMS names a folder of other programs to take instead
+# (NAME or NAME.exe), and SAVTOOLS_RUNNER what runs them (by default wine
+# for Windows programs, else RUNNER).
 take_programs() {
   if [ $# -ge 2 ]; then
     log2img=$1 img2log=$2
-    case $log2img in
-      */log2img/log2img)
-        savinfo=${log2img%log2img/log2img}savinfo/savinfo
-        diff2log=${log2img%log2img/log2img}diff2log/diff2log ;;
-      *)
-        savinfo=${log2img%log2img}savinfo
-        diff2log=${log2img%log2img}diff2log ;;
-    esac
     shift 2
     runner=$*
   else
     build=$(cd "${1:-build/release}" && pwd)
-    log2img=$build/log2img/log2img img2log=$build/img2log/img2log runner=
-    savinfo=$build/savinfo/savinfo diff2log=$build/diff2log/diff2log
+    log2img=$build/programs/log2img img2log=$build/programs/img2log runner=
   fi
+  if [ -n "${SAVTOOLS_TEST_PROGRAMS:-}" ]; then
+    log2img=$SAVTOOLS_TEST_PROGRAMS/log2img img2log=$SAVTOOLS_TEST_PROGRAMS/img2log
+    if [ ! -e "$log2img" ]; then
+      log2img=$log2img.exe img2log=$img2log.exe runner=wine
+    fi
+  fi
+  runner=${SAVTOOLS_RUNNER-$runner}
+  savinfo=${log2img%log2img*}savinfo${log2img##*log2img}
+  diff2log=${log2img%log2img*}diff2log${log2img##*log2img}
 }

@@ -19,9 +19,10 @@
 # (qemu-user and its options, for another processor's programs).
 set -eu
 . "$(dirname "$0")/common.sh"
-log2img=$1
-img2log=$2
-shift 2
+take_programs "$@"
+case $log2img in
+  *.exe) skip "loop devices and tmpfs mounts are Linux only" ;;
+esac
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -69,8 +70,8 @@ done >"$work/records.sav"
 
 # With room to spare, both runs on the same device succeed: the set-up
 # itself is sound.
-expect 0 "" "$@" "$img2log" "$work/image.dsk" "$loop"
-expect 0 "" "$@" "$log2img" "$work/records.sav" "$loop"
+expect 0 "" $runner "$img2log" "$work/image.dsk" "$loop"
+expect 0 "" $runner "$log2img" "$work/records.sav" "$loop"
 
 # The backing file becomes one hole again, and the store is filled: from
 # now on no page of the device can be written back.
@@ -79,6 +80,6 @@ truncate -s 2M "$work/store/device"
 dd if=/dev/zero of="$work/store/filler" bs=4k 2>/dev/null || true
 [ "$(stat -f -c %a "$work/store")" -eq 0 ] || fail "the store still has room after filling it"
 
-expect 1 "Write error." "$@" "$img2log" "$work/image.dsk" "$loop"
-expect 1 "Write error." "$@" "$log2img" "$work/records.sav" "$loop"
+expect 1 "Write error." $runner "$img2log" "$work/image.dsk" "$loop"
+expect 1 "Write error." $runner "$log2img" "$work/records.sav" "$loop"
 echo "write-back failures reported: ok"

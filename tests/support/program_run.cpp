@@ -118,10 +118,20 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return run_command(command, options);
 }
 
-std::string log2img_path() { return LOG2IMG_PATH; }
-std::string img2log_path() { return IMG2LOG_PATH; }
-std::string savinfo_path() { return SAVINFO_PATH; }
-std::string diff2log_path() { return DIFF2LOG_PATH; }
+// The programs built here, or those in the folder SAVTOOLS_TEST_PROGRAMS
+// names, as NAME or NAME.exe.
+std::string program_path(const std::string& name) {
+  const char* folder = std::getenv("SAVTOOLS_TEST_PROGRAMS");
+  if (folder == nullptr || *folder == '\0') return std::string(PROGRAMS_DIR) + "/" + name;
+  const std::filesystem::path program = std::filesystem::path(folder) / name;
+  if (std::filesystem::exists(program)) return program.string();
+  return program.string() + ".exe";
+}
+
+std::string log2img_path() { return program_path("log2img"); }
+std::string img2log_path() { return program_path("img2log"); }
+std::string savinfo_path() { return program_path("savinfo"); }
+std::string diff2log_path() { return program_path("diff2log"); }
 
 std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -133,8 +143,22 @@ std::string find_on_path(const std::string& name) {
   }
   return "";
 }
-std::vector<std::string> program_runner() { return {PROGRAM_RUNNER}; }
-bool windows_programs() { return WINDOWS_PROGRAMS; }
+// SAVTOOLS_RUNNER, if set (empty for none); else wine for Windows
+// programs, and the build's own runner for the rest.  A first word
+// without a slash is looked for on PATH.
+std::vector<std::string> program_runner() {
+  const char* given = std::getenv("SAVTOOLS_RUNNER");
+  std::stringstream words(given != nullptr ? given : windows_programs() ? "wine" : DEFAULT_RUNNER);
+  std::vector<std::string> runner;
+  for (std::string word; words >> word;) runner.push_back(word);
+  if (!runner.empty() && runner[0].find('/') == std::string::npos) {
+    const std::string found = find_on_path(runner[0]);
+    if (!found.empty()) runner[0] = found;
+  }
+  return runner;
+}
+
+bool windows_programs() { return log2img_path().ends_with(".exe"); }
 
 std::vector<std::string> program_command(const std::string& program) {
   std::vector<std::string> command = program_runner();

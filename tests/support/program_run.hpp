@@ -37,6 +37,9 @@ ProgramResult run_command(const std::vector<std::string>& command, const RunOpti
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const RunOptions& options);
 
+// The program NAME under test: built here, or in the folder that
+// SAVTOOLS_TEST_PROGRAMS names (another build's, installed or unpacked).
+std::string program_path(const std::string& name);
 std::string log2img_path();
 std::string img2log_path();
 std::string savinfo_path();
@@ -45,9 +48,9 @@ std::string diff2log_path();
 // The path of a command that PATH finds, or "" when none does.
 std::string find_on_path(const std::string& name);
 
-// What runs the programs under test, with its arguments: wine for the
-// Windows ones, or qemu-user with the target's libraries for another
-// processor's.  Empty when they run directly.
+// What runs the programs under test, with its arguments: SAVTOOLS_RUNNER,
+// or wine for the Windows ones, or qemu-user with the target's libraries
+// for another processor's.  Empty when they run directly.
 std::vector<std::string> program_runner();
 
 // The command that runs a program under test: the runner's words, then

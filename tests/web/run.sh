@@ -26,6 +26,9 @@ export SAVTOOLS_BROWSER=$browser
 export SAVTOOLS_PAGE="$SAVTOOLS_PAGE_DIR/savtools.html"
 export SAVTOOLS_SITE="$SAVTOOLS_PAGE_DIR/site"
 export LOG2IMG=$2 IMG2LOG=$3 SAVINFO=$4
+# The page is compared with the programs built here, run directly, whatever
+# runs the programs under test.
+unset SAVTOOLS_RUNNER
 # The browsers want a home of their own and no display.  The case tables'
 # files go into that home too, and all of it goes at the end.
 HOME=$(mktemp -d)
