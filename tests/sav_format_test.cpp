@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace savtools {
 namespace {
@@ -19,13 +21,28 @@ struct EncodingCase {
   Header bytes;
 };
 
+// Each value with its bytes, written out: a round trip alone would pass a
+// byte order reversed both ways.
 TEST(SectorNumber, IsStoredLeastSignificantByteFirst) {
   const EncodingCase cases[] = {
       {0, header(0x00, 0x00, 0x00, 0x00)},
       {1, header(0x01, 0x00, 0x00, 0x00)},
-      {256, header(0x00, 0x01, 0x00, 0x00)},
+      {0x7F, header(0x7F, 0x00, 0x00, 0x00)},
+      {0x80, header(0x80, 0x00, 0x00, 0x00)},
+      {0xFF, header(0xFF, 0x00, 0x00, 0x00)},
+      {0x100, header(0x00, 0x01, 0x00, 0x00)},
       {1439, header(0x9F, 0x05, 0x00, 0x00)},
+      {0xFFFF, header(0xFF, 0xFF, 0x00, 0x00)},
+      {0x10000, header(0x00, 0x00, 0x01, 0x00)},
+      {0xFFFFFF, header(0xFF, 0xFF, 0xFF, 0x00)},
+      {0x1000000, header(0x00, 0x00, 0x00, 0x01)},
+      {4194303, header(0xFF, 0xFF, 0x3F, 0x00)},
+      {4194304, header(0x00, 0x00, 0x40, 0x00)},
+      {8388611, header(0x03, 0x00, 0x80, 0x00)},
       {0x12345678, header(0x78, 0x56, 0x34, 0x12)},
+      {0x7FFFFFFF, header(0xFF, 0xFF, 0xFF, 0x7F)},
+      {0x80000000, header(0x00, 0x00, 0x00, 0x80)},
+      {0xFFFFFFFE, header(0xFE, 0xFF, 0xFF, 0xFF)},
       {0xFFFFFFFF, header(0xFF, 0xFF, 0xFF, 0xFF)},
   };
   for (const auto& c : cases) {
@@ -33,18 +50,6 @@ TEST(SectorNumber, IsStoredLeastSignificantByteFirst) {
     encode_sector_number(c.sector, encoded);
     EXPECT_EQ(encoded, c.bytes) << "sector " << c.sector;
     EXPECT_EQ(decode_sector_number(c.bytes), c.sector) << "sector " << c.sector;
-  }
-}
-
-TEST(SectorNumber, DecodingGivesBackEveryBoundaryValue) {
-  const std::uint32_t values[] = {0,          1,          0x7F,       0x80,       0xFF,
-                                  0x100,      0xFFFF,     0x10000,    0xFFFFFF,   0x1000000,
-                                  4194303,    4194304,    8388611,    0x7FFFFFFF, 0x80000000,
-                                  0xFFFFFFFE, 0xFFFFFFFF};
-  for (const std::uint32_t value : values) {
-    Header encoded{};
-    encode_sector_number(value, encoded);
-    EXPECT_EQ(decode_sector_number(encoded), value);
   }
 }
 
@@ -59,15 +64,13 @@ TEST(SectorRecord, EncodesAndParsesAs516Bytes) {
   std::array<std::byte, SECTOR_SIZE> data{};
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::byte(i * 7 + 3);
   std::array<std::byte, RECORD_SIZE> bytes{};
-  encode_record({1439, data}, bytes);
+  encode_record({0x0A0B0C0D, data}, bytes);
 
-  EXPECT_EQ(bytes[0], std::byte{0x9F});
-  EXPECT_EQ(bytes[1], std::byte{0x05});
-  EXPECT_EQ(bytes[4], data[0]);
-  EXPECT_EQ(bytes[RECORD_SIZE - 1], data[SECTOR_SIZE - 1]);
+  EXPECT_EQ((Header{bytes[0], bytes[1], bytes[2], bytes[3]}), header(0x0D, 0x0C, 0x0B, 0x0A));
+  EXPECT_TRUE(std::ranges::equal(std::span(bytes).subspan(HEADER_SIZE), data));
 
   const SectorRecord parsed = parse_record(bytes);
-  EXPECT_EQ(parsed.sector, 1439U);
+  EXPECT_EQ(parsed.sector, 0x0A0B0C0DU);
   EXPECT_TRUE(std::ranges::equal(parsed.data, data));
 }
 
