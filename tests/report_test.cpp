@@ -7,7 +7,6 @@
 // clusters, damage that the merge makes or that the disk already had.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,68 +14,18 @@
 #include "report_json.hpp"
 #include "savtools/change_report.hpp"
 #include "savtools/fat12.hpp"
+#include "support/fat12_disk.hpp"
 
 namespace savtools {
 namespace {
 
-constexpr std::uint32_t ROOT = 7;  // the 720 KB layout: boot, 2 FATs of 3
-constexpr std::uint32_t DATA = 14;
+using Disk = testing::Fat12Disk;
+using testing::sector_of_cluster;
 
-std::uint32_t sector_of_cluster(std::uint32_t cluster) { return DATA + (cluster - 2) * 2; }
-
-// A 720 KB disk with no BPB, known by its media byte, and helpers to put
-// FAT cells and directory entries on it.  Both FATs are kept alike.
-struct Disk {
-  std::vector<std::byte> bytes = std::vector<std::byte>(MAX_DISK_BYTES);
-
-  Disk() {
-    for (const std::size_t fat : {512U, 512U * 4}) {
-      set(fat, 0xF9);
-      set(fat + 1, 0xFF);
-      set(fat + 2, 0xFF);
-    }
-  }
-  void set(std::size_t offset, unsigned value) { bytes[offset] = static_cast<std::byte>(value); }
-  unsigned at(std::size_t offset) const { return std::to_integer<unsigned>(bytes[offset]); }
-
-  void fat(std::uint32_t cluster, std::uint32_t value) {
-    for (const std::size_t fat : {512U, 512U * 4}) {
-      const std::size_t offset = fat + cluster + cluster / 2;
-      if (cluster % 2 == 0) {
-        set(offset, value & 0xFF);
-        set(offset + 1, (at(offset + 1) & 0xF0) | (value >> 8));
-      } else {
-        set(offset, (at(offset) & 0x0F) | ((value & 0x0F) << 4));
-        set(offset + 1, value >> 4);
-      }
-    }
-  }
-  void chain(std::vector<std::uint32_t> clusters) {
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-      fat(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : 0xFFF);
-    }
-  }
-  // Entry INDEX of the folder whose first sector is SECTOR.
-  void entry(std::uint32_t sector, std::size_t index, const std::string& name11,
-             unsigned attributes, std::uint32_t cluster, std::uint32_t size) {
-    const std::size_t offset = std::size_t{sector} * 512 + index * 32;
-    std::memcpy(bytes.data() + offset, name11.data(), 11);
-    set(offset + 11, attributes);
-    set(offset + 26, cluster & 0xFF);
-    set(offset + 27, cluster >> 8);
-    for (std::size_t i = 0; i < 4; ++i) set(offset + 28 + i, (size >> (8 * i)) & 0xFF);
-  }
-  // A folder in cluster CLUSTER, with its "." and ".." entries: its own
-  // entries start at index 2.
-  void folder(std::uint32_t sector, std::size_t index, const std::string& name11,
-              std::uint32_t cluster, std::uint32_t parent_cluster = 0) {
-    entry(sector, index, name11, 0x10, cluster, 0);
-    chain({cluster});
-    entry(sector_of_cluster(cluster), 0, ".          ", 0x10, cluster, 0);
-    entry(sector_of_cluster(cluster), 1, "..         ", 0x10, parent_cluster, 0);
-  }
-  DiskBytes view() const { return DiskBytes(bytes.data(), MAX_DISK_BYTES); }
-};
+constexpr std::uint32_t ROOT = testing::LAYOUT_720K.root_sector;
+constexpr std::uint32_t FAT = testing::LAYOUT_720K.fat_sector;
+constexpr unsigned ARCHIVE = dir_entry::ATTR_ARCHIVE;
+constexpr unsigned FOLDER = dir_entry::ATTR_FOLDER;
 
 struct Listed {
   std::string path;
@@ -122,9 +71,10 @@ std::uint16_t sector(std::uint32_t cluster, std::uint32_t within = 0) {
 TEST(Fat12Test, ReadsThePacked12BitCellsOfEvenAndOddClusters) {
   Disk disk;
   // Clusters 2 and 3 share three bytes: 23 61 45 holds 0x123 and 0x456.
-  disk.set(512 + 3, 0x23);
-  disk.set(512 + 4, 0x61);
-  disk.set(512 + 5, 0x45);
+  const std::size_t cells = std::size_t{FAT} * SECTOR_SIZE + 3;
+  disk.set(cells, 0x23);
+  disk.set(cells + 1, 0x61);
+  disk.set(cells + 2, 0x45);
   Fat12Layout layout;
   ASSERT_TRUE(find_fat12_layout(disk.view(), 1440, layout));
   EXPECT_EQ(fat12_cell(disk.view(), layout, 2), 0x123U);
@@ -166,18 +116,16 @@ TEST(Fat12Test, TakesTheLayoutFromASaneBpbElseFromTheMediaByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Disk disk;
-    disk.set(512, c.media);
+    disk.set_media(c.media);
     if (c.bpb) {
-      disk.set(11, 0x00);  // 512 bytes a sector
-      disk.set(12, 0x02);
-      disk.set(13, 2);     // sectors a cluster
-      disk.set(14, 1);     // reserved
-      disk.set(16, 2);     // FATs
-      disk.set(17, 224);   // root entries
-      disk.set(19, c.total & 0xFF);
-      disk.set(20, c.total >> 8);
-      disk.set(21, 0xF9);
-      disk.set(22, 3);     // sectors a FAT
+      disk.set_bpb({.bytes_per_sector = 512,
+                    .sectors_per_cluster = 2,
+                    .reserved_sectors = 1,
+                    .fat_count = 2,
+                    .root_entries = 224,
+                    .total_sectors = c.total,
+                    .media = 0xF9,
+                    .fat_sectors = 3});
     }
     Fat12Layout layout;
     ASSERT_EQ(find_fat12_layout(disk.view(), c.length, layout), c.found);
@@ -193,21 +141,21 @@ TEST(Fat12Test, TakesTheLayoutFromASaneBpbElseFromTheMediaByte) {
 
 TEST(Fat12Test, FindsEachDamagedChainAndListsWhatCanBeRead) {
   Disk disk;
-  disk.entry(ROOT, 0, "LOOP    BIN", 0x20, 2, 5 * 1024);
+  disk.entry(ROOT, 0, "LOOP    BIN", ARCHIVE, 2, 5 * 1024);
   disk.chain({2, 3});
   disk.fat(3, 2);  // back to the start
-  disk.entry(ROOT, 1, "OFF     BIN", 0x20, 6, 2 * 1024);
+  disk.entry(ROOT, 1, "OFF     BIN", ARCHIVE, 6, 2 * 1024);
   disk.fat(6, 0xF00);  // past the last cluster
-  disk.entry(ROOT, 2, "BAD     BIN", 0x20, 5000, 100);  // no such cluster
-  disk.entry(ROOT, 3, "EMPTY   BIN", 0x20, 0, 0);
-  disk.entry(ROOT, 4, "NONE    BIN", 0x20, 0, 100);       // a size, no cluster
-  disk.entry(ROOT, 5, "SHORT   BIN", 0x20, 8, 3 * 1024);  // 3 clusters' worth in 1
+  disk.entry(ROOT, 2, "BAD     BIN", ARCHIVE, 5000, 100);  // no such cluster
+  disk.entry(ROOT, 3, "EMPTY   BIN", ARCHIVE, 0, 0);
+  disk.entry(ROOT, 4, "NONE    BIN", ARCHIVE, 0, 100);       // a size, no cluster
+  disk.entry(ROOT, 5, "SHORT   BIN", ARCHIVE, 8, 3 * 1024);  // 3 clusters' worth in 1
   disk.chain({8});
-  disk.entry(ROOT, 6, "LONG    BIN", 0x20, 9, 100);  // 1 cluster's worth in 2
+  disk.entry(ROOT, 6, "LONG    BIN", ARCHIVE, 9, 100);  // 1 cluster's worth in 2
   disk.chain({9, 10});
-  disk.entry(ROOT, 7, "FREE    BIN", 0x20, 11, 2 * 1024);
+  disk.entry(ROOT, 7, "FREE    BIN", ARCHIVE, 11, 2 * 1024);
   disk.fat(11, 12);  // into a free cluster
-  disk.entry(ROOT, 8, "RESERVEDBIN", 0x20, 13, 2 * 1024);
+  disk.entry(ROOT, 8, "RESERVEDBIN", ARCHIVE, 13, 2 * 1024);
   disk.fat(13, 0xFF7);  // into a bad one
   const std::vector<Listed> expected{
       {"LOOP.BIN", {sector(2), sector(2, 1), sector(3), sector(3, 1)}, Damage::loops},
@@ -229,9 +177,9 @@ TEST(Fat12Test, CrossLinkedFilesAreListedTheSameInEitherOrder) {
   for (const bool shared_first : {false, true}) {
     SCOPED_TRACE(shared_first ? "the newcomer first" : "the owner first");
     Disk disk;
-    disk.entry(ROOT, shared_first ? 1 : 0, "OWNER   TXT", 0x20, 2, 2048);
+    disk.entry(ROOT, shared_first ? 1 : 0, "OWNER   TXT", ARCHIVE, 2, 2048);
     disk.chain({2, 3});
-    disk.entry(ROOT, shared_first ? 0 : 1, "OTHER   TXT", 0x20, 4, 2048);
+    disk.entry(ROOT, shared_first ? 0 : 1, "OTHER   TXT", ARCHIVE, 4, 2048);
     disk.chain({4});
     disk.fat(4, 3);  // into OWNER.TXT's second cluster
     const auto listing = read_listing(disk);
@@ -251,8 +199,8 @@ TEST(Fat12Test, CrossLinkedFilesAreListedTheSameInEitherOrder) {
 TEST(Fat12Test, FoldersThatContainThemselvesAreNoFoldersOrNestTooDeepEnd) {
   Disk self;
   self.folder(ROOT, 0, "D          ", 2);
-  self.entry(sector_of_cluster(2), 2, "E          ", 0x10, 2, 0);  // itself again
-  self.entry(sector_of_cluster(2), 3, "F       TXT", 0x20, 3, 10);
+  self.entry(sector_of_cluster(2), 2, "E          ", FOLDER, 2, 0);  // itself again
+  self.entry(sector_of_cluster(2), 3, "F       TXT", ARCHIVE, 3, 10);
   self.chain({3});
   EXPECT_EQ(listing_of(self), (std::vector<Listed>{{"D", {sector(2), sector(2, 1)},
                                                      Damage::cross_linked},
@@ -262,10 +210,10 @@ TEST(Fat12Test, FoldersThatContainThemselvesAreNoFoldersOrNestTooDeepEnd) {
   // A folder entry that points into a file's bytes: its "entries" are not
   // read.
   Disk into_file;
-  into_file.entry(ROOT, 0, "A       TXT", 0x20, 2, 1024);
+  into_file.entry(ROOT, 0, "A       TXT", ARCHIVE, 2, 1024);
   into_file.chain({2});
-  into_file.entry(ROOT, 1, "G          ", 0x10, 2, 0);
-  into_file.entry(sector_of_cluster(2), 0, "GARBAGE TXT", 0x20, 5, 10);
+  into_file.entry(ROOT, 1, "G          ", FOLDER, 2, 0);
+  into_file.entry(sector_of_cluster(2), 0, "GARBAGE TXT", ARCHIVE, 5, 10);
   const auto listed = listing_of(into_file);
   ASSERT_EQ(listed.size(), 2U);
   EXPECT_EQ(listed[0].damage, Damage::cross_linked);
@@ -293,18 +241,18 @@ TEST(Fat12Test, SkipsWhatIsNotAFileAndEscapesNames) {
   std::string kanji = "XNAME   TXT";
   kanji[0] = '\x05';  // a name that starts with the byte E5
   std::string odd = "A\x81<B\\/  T\x7F ";
-  disk.entry(ROOT, 0, "VOLUME  LBL", 0x08, 0, 0);
-  disk.entry(ROOT, 1, deleted, 0x20, 0, 0);
-  disk.entry(ROOT, 2, "LONGNAME   ", 0x0F, 0, 0);
-  disk.entry(ROOT, 3, ".          ", 0x10, 0, 0);
-  disk.entry(ROOT, 4, "..         ", 0x10, 0, 0);
-  disk.entry(ROOT, 5, kanji, 0x20, 0, 0);
-  disk.entry(ROOT, 6, odd, 0x20, 0, 0);
-  disk.entry(ROOT, 7, "NOEXT      ", 0x20, 0, 0);
-  disk.entry(ROOT, 8, ".HIDDEN    ", 0x20, 0, 0);  // a dot, but not "." or ".."
-  disk.entry(ROOT, 9, "        TXT", 0x20, 0, 0);  // a name of spaces
-  disk.entry(ROOT, 10, std::string("\0AFTEREND  ", 11), 0x20, 0, 0);  // the end marker
-  disk.entry(ROOT, 11, "NEVER   TXT", 0x20, 0, 0);
+  disk.entry(ROOT, 0, "VOLUME  LBL", dir_entry::ATTR_VOLUME, 0, 0);
+  disk.entry(ROOT, 1, deleted, ARCHIVE, 0, 0);
+  disk.entry(ROOT, 2, "LONGNAME   ", dir_entry::ATTR_LONG_NAME, 0, 0);
+  disk.entry(ROOT, 3, ".          ", FOLDER, 0, 0);
+  disk.entry(ROOT, 4, "..         ", FOLDER, 0, 0);
+  disk.entry(ROOT, 5, kanji, ARCHIVE, 0, 0);
+  disk.entry(ROOT, 6, odd, ARCHIVE, 0, 0);
+  disk.entry(ROOT, 7, "NOEXT      ", ARCHIVE, 0, 0);
+  disk.entry(ROOT, 8, ".HIDDEN    ", ARCHIVE, 0, 0);  // a dot, but not "." or ".."
+  disk.entry(ROOT, 9, "        TXT", ARCHIVE, 0, 0);  // a name of spaces
+  disk.entry(ROOT, 10, std::string("\0AFTEREND  ", 11), ARCHIVE, 0, 0);  // the end marker
+  disk.entry(ROOT, 11, "NEVER   TXT", ARCHIVE, 0, 0);
   const std::vector<Listed> expected{{"\\xE5NAME.TXT", {}},
                                      {"A\\x81\\x3CB\\x5C\\x2F.T\\x7F", {}},
                                      {"NOEXT", {}},
@@ -315,7 +263,7 @@ TEST(Fat12Test, SkipsWhatIsNotAFileAndEscapesNames) {
 
 TEST(Fat12Test, CountsClustersInUseByNoEntry) {
   Disk disk;
-  disk.entry(ROOT, 0, "A       TXT", 0x20, 2, 100);
+  disk.entry(ROOT, 0, "A       TXT", ARCHIVE, 2, 100);
   disk.chain({2});
   disk.chain({7, 8});  // nobody's
   disk.fat(9, 0xFF7);  // a bad cluster is the disk's, not lost
@@ -375,11 +323,11 @@ struct Session {
   Disk before;
   Disk after;
   Session() {
-    before.entry(ROOT, 0, "A       TXT", 0x20, 2, 100);
+    before.entry(ROOT, 0, "A       TXT", ARCHIVE, 2, 100);
     before.chain({2});
     before.set(std::size_t{sector_of_cluster(2)} * 512, 'a');
     after = before;
-    after.entry(ROOT, 1, "B       TXT", 0x20, 5, 100);
+    after.entry(ROOT, 1, "B       TXT", ARCHIVE, 5, 100);
     after.chain({5});
     after.set(std::size_t{sector_of_cluster(5)} * 512, 'b');
   }
@@ -429,13 +377,14 @@ TEST(ChangeReportTest, AFileRewrittenWithItsOwnBytesIsTheSame) {
 // made from one disk with a file and a folder.
 TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
   Disk disk;
-  disk.entry(ROOT, 0, "A       TXT", 0x20, 2, 2048);
+  disk.entry(ROOT, 0, "A       TXT", ARCHIVE, 2, 2048);
   disk.chain({2, 3});
   disk.folder(ROOT, 1, "SUB        ", 4);
-  disk.entry(sector_of_cluster(4), 2, "C       TXT", 0x20, 5, 100);
+  disk.entry(sector_of_cluster(4), 2, "C       TXT", ARCHIVE, 5, 100);
   disk.chain({5});
-  for (std::size_t i = std::size_t{sector_of_cluster(2)} * 512; i < std::size_t{18} * 512; ++i) {
-    disk.set(i, static_cast<unsigned>('a' + (i / 512) % 26));
+  for (std::size_t i = std::size_t{sector_of_cluster(2)} * SECTOR_SIZE;
+       i < std::size_t{sector_of_cluster(4)} * SECTOR_SIZE; ++i) {
+    disk.set(i, static_cast<unsigned>('a' + (i / SECTOR_SIZE) % 26));
   }
   const std::uint32_t sub = sector_of_cluster(4);
 
@@ -448,25 +397,25 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
   std::vector<Case> cases;
   {
     Case c{"a rename: only the root is written", disk, {ROOT}, "A Z.TXT\nD A.TXT\n", ""};
-    c.after.entry(ROOT, 0, "Z       TXT", 0x20, 2, 2048);
+    c.after.entry(ROOT, 0, "Z       TXT", ARCHIVE, 2, 2048);
     cases.push_back(c);
   }
   {
     Case c{"a move into a folder", disk, {ROOT, sub}, "A SUB/A.TXT\nD A.TXT\n", ""};
-    c.after.set(std::size_t{ROOT} * 512, 0xE5);
-    c.after.entry(sub, 3, "A       TXT", 0x20, 2, 2048);
+    c.after.set(testing::entry_offset(ROOT, 0), dir_entry::DELETED);
+    c.after.entry(sub, 3, "A       TXT", ARCHIVE, 2, 2048);
     cases.push_back(c);
   }
   {
     Case c{"a file appended to", disk, {1, 4, ROOT, sector_of_cluster(6)}, "M A.TXT\n", ""};
-    c.after.entry(ROOT, 0, "A       TXT", 0x20, 2, 2548);
+    c.after.entry(ROOT, 0, "A       TXT", ARCHIVE, 2, 2548);
     c.after.chain({2, 3, 6});
     cases.push_back(c);
   }
   {
     Case c{"a file renamed and appended to", disk, {1, 4, ROOT, sector_of_cluster(6)},
            "A Z.TXT\nD A.TXT\n", ""};
-    c.after.entry(ROOT, 0, "Z       TXT", 0x20, 2, 2548);
+    c.after.entry(ROOT, 0, "Z       TXT", ARCHIVE, 2, 2548);
     c.after.chain({2, 3, 6});
     cases.push_back(c);
   }
@@ -475,7 +424,7 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
            "A GAME.BAS\nD A.TXT\n",
            "other-disk: the sav file was saved from another disk: after the merge, the data of "
            "GAME.BAS would be wrong\n"};
-    c.after.entry(ROOT, 0, "GAME    BAS", 0x20, 3, 1000);
+    c.after.entry(ROOT, 0, "GAME    BAS", ARCHIVE, 3, 1000);
     c.after.chain({3});
     c.after.fat(2, 0);
     cases.push_back(c);
@@ -492,7 +441,7 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
     Case c{"a folder entry pointing into a file's bytes", disk, {ROOT}, "",
            "damage: the merge would damage the file system: A.TXT: it shares clusters with "
            "another file or folder; G: its clusters hold no folder\n"};
-    c.after.entry(ROOT, 2, "G          ", 0x10, 2, 0);
+    c.after.entry(ROOT, 2, "G          ", FOLDER, 2, 0);
     cases.push_back(c);
   }
   {
@@ -512,10 +461,10 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
            "damage: the merge would damage the file system: A.TXT: it shares clusters with "
            "another file or folder; X.TXT: it shares clusters with another file or folder\n"};
     if (first) {
-      c.after.entry(ROOT, 0, "X       TXT", 0x20, 3, 512);
-      c.after.entry(ROOT, 2, "A       TXT", 0x20, 2, 2048);
+      c.after.entry(ROOT, 0, "X       TXT", ARCHIVE, 3, 512);
+      c.after.entry(ROOT, 2, "A       TXT", ARCHIVE, 2, 2048);
     } else {
-      c.after.entry(ROOT, 2, "X       TXT", 0x20, 3, 512);
+      c.after.entry(ROOT, 2, "X       TXT", ARCHIVE, 3, 512);
     }
     cases.push_back(c);
   }
@@ -531,13 +480,13 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
 // entries stand after the merge.
 TEST(ChangeReportTest, DamageTheDiskAlreadyHadIsNotBlamed) {
   Disk disk;
-  disk.entry(ROOT, 0, "LOOP    BIN", 0x20, 2, 5 * 1024);
+  disk.entry(ROOT, 0, "LOOP    BIN", ARCHIVE, 2, 5 * 1024);
   disk.chain({2, 3});
   disk.fat(3, 2);
   disk.chain({30});  // a lost cluster
   Disk after = disk;
-  after.entry(ROOT, 0, "RENAMED BIN", 0x20, 2, 5 * 1024);
-  after.entry(ROOT, 1, "NEW     TXT", 0x20, 10, 100);
+  after.entry(ROOT, 0, "RENAMED BIN", ARCHIVE, 2, 5 * 1024);
+  after.entry(ROOT, 1, "NEW     TXT", ARCHIVE, 10, 100);
   after.chain({10});
   const auto report = report_of(disk, after, {1, 4, ROOT, sector_of_cluster(10)});
   EXPECT_EQ(changes_of(*report), "A NEW.TXT\nA RENAMED.BIN\nD LOOP.BIN\n");
