@@ -7,7 +7,8 @@
 //              4097 (so a little past the largest floppy)
 //   byte 3     the image's bytes (modulo 3): 0 zeros, 1 a 720 KB FAT12
 //              disk with no BPB holding a file and a folder with a file in
-//              it, 2 byte 4 mixed with each sector's number
+//              it (savinfo_disk.hpp), 2 byte 4 mixed with each sector's
+//              number
 //   byte 4     how many 3-byte patches follow
 //   patches    each a 16-bit little-endian offset into the image's first
 //              64 KiB (boot sector, FATs, root folder, first clusters) and
@@ -32,6 +33,7 @@
 
 #include "fuzz_support.hpp"
 #include "report_json.hpp"
+#include "savinfo_disk.hpp"
 #include "savtools/change_report.hpp"
 #include "savtools/fat12_writer.hpp"
 #include "savtools/sav_format.hpp"
@@ -47,38 +49,6 @@ void put_byte(std::vector<std::byte>& image, std::size_t offset, unsigned value)
   if (offset < image.size()) image[offset] = static_cast<std::byte>(value);
 }
 
-// A directory entry: an 11-byte name, attributes, first cluster, size.
-// Each call spells out an entry, so its numbers cannot be mixed up unseen.
-void put_entry(std::vector<std::byte>& image, std::size_t offset, const char* name,
-               unsigned attributes,  // NOLINT(bugprone-easily-swappable-parameters)
-               unsigned cluster, unsigned size) {
-  for (std::size_t i = 0; i < 11; ++i) {
-    put_byte(image, offset + i, static_cast<unsigned char>(name[i]));
-  }
-  put_byte(image, offset + 11, attributes);
-  put_byte(image, offset + 26, cluster & 0xFFU);
-  put_byte(image, offset + 27, cluster >> 8U);
-  for (std::size_t i = 0; i < 4; ++i) put_byte(image, offset + 28 + i, (size >> (8 * i)) & 0xFFU);
-}
-
-// The 720 KB layout: FAT at sector 1, root folder at 7, cluster 2 at 14.
-void make_fat12_disk(std::vector<std::byte>& image) {
-  for (std::size_t i = std::size_t{14} * 512; i < std::size_t{22} * 512; ++i) {
-    put_byte(image, i, static_cast<unsigned>('a' + (i / 512) % 26));
-  }
-  // FAT: media F9; cluster 2 -> 3 -> end; 4 end; 5 end.
-  const unsigned fat[] = {0xF9, 0xFF, 0xFF, 0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF};
-  for (std::size_t i = 0; i < std::size(fat); ++i) put_byte(image, 512 + i, fat[i]);
-  put_entry(image, std::size_t{7} * 512, "A       TXT", 0x20, 2, 1500);
-  put_entry(image, std::size_t{7} * 512 + 32, "D          ", 0x10, 4, 0);
-  put_entry(image, std::size_t{18} * 512, ".          ", 0x10, 4, 0);
-  put_entry(image, std::size_t{18} * 512 + 32, "..         ", 0x10, 0, 0);
-  put_entry(image, std::size_t{18} * 512 + 64, "B       TXT", 0x20, 5, 10);
-  for (std::size_t i = std::size_t{18} * 512 + 96; i < std::size_t{19} * 512; ++i) {
-    put_byte(image, i, 0);
-  }
-}
-
 struct Case {
   std::vector<std::byte> image;
   std::span<const std::byte> sav;
@@ -89,9 +59,11 @@ Case make_case(std::span<const std::byte> input) {
   Case made;
   made.image.resize((at(0) | (at(1) << 8U) | (at(2) << 16U)) % (MAX_IMAGE_BYTES + 1));
   switch (at(3) % 3) {
-    case 1:
-      make_fat12_disk(made.image);
+    case 1: {
+      const auto& disk = savinfo_fuzz_disk().bytes;
+      std::copy_n(disk.begin(), std::min(disk.size(), made.image.size()), made.image.begin());
       break;
+    }
     case 2:
       for (std::size_t i = 0; i < made.image.size(); ++i) {
         made.image[i] = static_cast<std::byte>(at(4) ^ (i / SECTOR_SIZE * 151U));

@@ -14,6 +14,7 @@
 
 #include "savtools/fat12.hpp"
 #include "savtools/fat12_writer.hpp"
+#include "support/fat12_disk.hpp"
 #include "support/files.hpp"
 #include "support/program_run.hpp"
 
@@ -227,10 +228,9 @@ TEST_F(Fat12WriterTest, RefusesWhatItCannotDoAndWritesNothing) {
   save();
   EXPECT_TRUE(testing::read_bytes(path()) == before);
 
-  // A damaged disk: a chain that loops.  Nothing is written into it.
-  std::byte* fat = disk_.data() + 512;
-  fat[3] = std::byte{0x02};  // cluster 2 -> 2
-  fat[4] = static_cast<std::byte>((std::to_integer<unsigned>(fat[4]) & 0xF0U));
+  // A damaged disk: A.TXT's cluster 2 leads back to itself.  Nothing is written
+  // into it.
+  testing::set_fat12_cell(disk_, 2, 2);
   save();
   const Bytes damaged = testing::read_bytes(path());
   EXPECT_EQ(put("", "NEW.TXT", "new").outcome, EditOutcome::damaged);
