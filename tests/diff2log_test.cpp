@@ -296,16 +296,6 @@ class Diff2logMtoolsTest : public Diff2logTest {
   }
 };
 
-// The sav file of the sectors in which two images of one length differ.
-Bytes differing_sectors(const Bytes& before, const Bytes& after) {
-  Bytes sav;
-  for (std::uint32_t s = 0; s < after.size() / 512; ++s) {
-    const Bytes sector = after.substr(std::size_t{s} * 512, 512);
-    if (before.substr(std::size_t{s} * 512, 512) != sector) sav += record(s, sector);
-  }
-  return sav;
-}
-
 TEST_F(Diff2logMtoolsTest, RandomEditsOfADiskRoundTripThroughLog2img) {
   constexpr unsigned PAIRS = 12;
   for (unsigned seed = 1; seed <= PAIRS; ++seed) {
@@ -324,7 +314,7 @@ TEST_F(Diff2logMtoolsTest, RandomEditsOfADiskRoundTripThroughLog2img) {
       put("b.dsk", get("t.dsk"));
     }
     expect_run(diff("a.dsk", "b.dsk", "ab.sav"), 0, "");
-    EXPECT_TRUE(get("ab.sav") == differing_sectors(get("a.dsk"), get("b.dsk")));
+    EXPECT_TRUE(get("ab.sav") == session_sav(get("a.dsk"), get("b.dsk")));
     EXPECT_TRUE(applied_to_copy("ab.sav", "a.dsk") == get("b.dsk"));
     const ProgramResult check = run_command({find_on_path("fsck.fat"), "-n", "copy.dsk"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;

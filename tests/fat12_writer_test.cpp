@@ -304,12 +304,8 @@ TEST_F(Fat12WriterTest, RandomChangesLeaveADiskThatMtoolsAndFsckAgreeWith) {
   options.directory = dir_.path();
   ASSERT_EQ(testing::run_program(testing::diff2log_path(), {"before.dsk", "disk.dsk", "changes.sav"},
                                  options).status, 0);
-  Bytes expected;
-  for (std::uint32_t s = 0; s < DISK_BYTES / 512; ++s) {
-    const Bytes sector = after.substr(std::size_t{s} * 512, 512);
-    if (before.substr(std::size_t{s} * 512, 512) != sector) expected += testing::record(s, sector);
-  }
-  EXPECT_TRUE(testing::read_bytes(dir_.path() / "changes.sav") == expected);
+  EXPECT_TRUE(testing::read_bytes(dir_.path() / "changes.sav") ==
+              testing::session_sav(before, after));
   ASSERT_EQ(testing::run_program(testing::log2img_path(), {"changes.sav", "before.dsk"}, options)
                 .status,
             0);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fat12_disk.hpp"
 #include "support/program_test.hpp"
 
 namespace savtools::testing {
@@ -101,6 +102,22 @@ std::size_t pick(std::mt19937& random, std::size_t count) {
   return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
 }
 
+// A field of the BPB, COUNT bytes little-endian.
+std::size_t bpb_field(const Bytes& disk, std::size_t at, std::size_t count) {
+  std::size_t value = 0;
+  for (std::size_t i = count; i-- > 0;) value = value * 256 + static_cast<unsigned char>(disk[at + i]);
+  return value;
+}
+
+// The sector of cluster 2, after the boot area, the FATs and the root
+// folder, as the disk's BPB lays them out.
+std::size_t first_data_sector(const Bytes& disk) {
+  const std::size_t root_entries = bpb_field(disk, bpb::ROOT_ENTRIES, 2);
+  return bpb_field(disk, bpb::RESERVED_SECTORS, 2) +
+         bpb_field(disk, bpb::FAT_COUNT, 1) * bpb_field(disk, bpb::FAT_SECTORS, 2) +
+         (root_entries * dir_entry::SIZE + SECTOR - 1) / SECTOR;
+}
+
 // What savinfo prints for two states of the files: added, changed and
 // deleted, each group ordered by path.
 std::string expected_lines(const Model& before, const Model& after) {
@@ -164,14 +181,8 @@ class SessionTest : public ProgramTest {
     session_step({"mcopy", "-o", "-i", disk, "file.tmp", "::" + path});
     if (disk != "now.dsk" || bytes.empty()) return;
     const Bytes image = get(disk);
-    const auto number = [&](std::size_t at, std::size_t count) {
-      std::size_t value = 0;
-      for (std::size_t i = count; i-- > 0;) value = value * 256 + static_cast<unsigned char>(image[at + i]);
-      return value;
-    };
-    const std::size_t per_cluster = number(13, 1);
-    const std::size_t data_start = number(14, 2) + number(16, 1) * number(22, 2) +
-                                   (number(17, 2) * 32 + SECTOR - 1) / SECTOR;
+    const std::size_t per_cluster = bpb_field(image, bpb::SECTORS_PER_CLUSTER, 1);
+    const std::size_t data_start = first_data_sector(image);
     // "::/PATH <2-6> <8-11>": runs of clusters.
     std::istringstream chain(tool({"mshowfat", "-i", disk, "::" + path}).out);
     std::string run;
@@ -183,7 +194,7 @@ class SessionTest : public ProgramTest {
       const std::size_t last = dash == std::string::npos ? first : std::stoul(run.substr(dash + 1));
       for (std::size_t c = first; c <= last && left > 0; ++c) {
         for (std::size_t i = 0; i < per_cluster && left > 0; ++i, --left) {
-          written_now_.insert(data_start + (c - 2) * per_cluster + i);
+          written_now_.insert(static_cast<std::uint32_t>(data_start + (c - 2) * per_cluster + i));
         }
       }
     }
@@ -219,20 +230,17 @@ class SessionTest : public ProgramTest {
       written_now_.clear();
       if (!one_step(random, files, folders, capacity)) break;
       const Bytes now = get("now.dsk");
-      for (std::size_t s = 0; s < now.size() / SECTOR; ++s) {
-        const Bytes sector = now.substr(s * SECTOR, SECTOR);
-        if (last.substr(s * SECTOR, SECTOR) != sector || written_now_.contains(s)) {
-          sav += record(static_cast<std::uint32_t>(s), sector);
-          written_.insert(s);
-        }
-      }
+      std::set<std::uint32_t> written = written_now_;
+      for (const std::uint32_t s : differing_sectors(last, now)) written.insert(s);
+      sav += records_of(now, {written.begin(), written.end()});
+      written_.insert(written.begin(), written.end());
       last = now;
     }
     return sav;
   }
 
-  std::set<std::size_t> written_now_;  // by the command under way
-  std::set<std::size_t> written_;      // by the whole session
+  std::set<std::uint32_t> written_now_;  // by the command under way
+  std::set<std::uint32_t> written_;      // by the whole session
 
   std::string new_name(std::mt19937& random, const std::string& folder, const Model& files,
                        const std::set<std::string>& folders, const char* stem,
@@ -361,9 +369,10 @@ class SessionTest : public ProgramTest {
   Bytes readable(Bytes disk) const {
     if (disk.size() < 2 * SECTOR) return disk;
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(disk[at]); };
-    const bool bpb = byte(11) == 0x00 && byte(12) == 0x02 && byte(13) != 0 && byte(16) != 0 &&
-                     byte(21) >= 0xF0;
-    if (bpb || byte(SECTOR + 1) != 0xFF || byte(SECTOR + 2) != 0xFF) return disk;
+    const bool has_bpb = bpb_field(disk, bpb::BYTES_PER_SECTOR, 2) == SECTOR &&
+                         byte(bpb::SECTORS_PER_CLUSTER) != 0 && byte(bpb::FAT_COUNT) != 0 &&
+                         byte(bpb::MEDIA) >= 0xF0;
+    if (has_bpb || byte(SECTOR + 1) != 0xFF || byte(SECTOR + 2) != 0xFF) return disk;
     const auto standard = standard_boot_.find(byte(SECTOR));
     if (standard != standard_boot_.end()) disk.replace(0, SECTOR, standard->second);
     return disk;
@@ -414,13 +423,7 @@ class SessionTest : public ProgramTest {
   // files' bytes looks the same on any disk whose files lie there, and
   // nothing can tell it from a session that rewrote them.
   static bool holds_structure(const Bytes& sav, const Bytes& disk) {
-    const auto number = [&](std::size_t at, std::size_t count) {
-      std::size_t value = 0;
-      for (std::size_t i = count; i-- > 0;) value = value * 256 + static_cast<unsigned char>(disk[at + i]);
-      return value;
-    };
-    const std::size_t data_start = number(14, 2) + number(16, 1) * number(22, 2) +
-                                   (number(17, 2) * 32 + SECTOR - 1) / SECTOR;
+    const std::size_t data_start = first_data_sector(disk);
     for (std::size_t at = 0; at + 516 <= sav.size(); at += 516) {
       const std::size_t s = sector_number(sav, at);
       const Bytes data = sav.substr(at + 4, SECTOR);

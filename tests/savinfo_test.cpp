@@ -60,16 +60,6 @@ Bytes text_file(const std::string& tag, std::size_t lines) {
   return text;
 }
 
-// The sav file of a session: one record for each sector that differs.
-Bytes differing_sectors(const Bytes& before, const Bytes& after) {
-  Bytes sav;
-  for (std::uint32_t s = 0; s < std::min(before.size(), after.size()) / 512; ++s) {
-    const Bytes sector = after.substr(std::size_t{s} * 512, 512);
-    if (before.substr(std::size_t{s} * 512, 512) != sector) sav += record(s, sector);
-  }
-  return sav;
-}
-
 class SavinfoTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -110,7 +100,7 @@ class SavinfoTest : public ProgramTest {
     mtools("mdel", {"-i", "played.dsk", "::OLD.TXT"});
     copy_in("played.dsk", "NEW.TXT", text_file("new", 70));
     copy_in("played.dsk", "SAVES/SLOT1.DAT", text_file("slot 1", 50));
-    put("game.sav", differing_sectors(get("game.dsk"), get("played.dsk")));
+    put("game.sav", session_sav(get("game.dsk"), get("played.dsk")));
   }
 
   // Runs savinfo on two existing files and checks that neither changed.
@@ -183,7 +173,7 @@ TEST_F(SavinfoTest, WarnsOfEachPairThatLog2imgWouldGarbleOrCouldNotMerge) {
   // FATs, the folder and the new file, but no sector of the root folder.
   put("inside.dsk", get("game.dsk"));
   copy_in("inside.dsk", "SAVES/SLOT9.DAT", text_file("slot 9", 30));
-  put("inside.sav", differing_sectors(get("game.dsk"), get("inside.dsk")));
+  put("inside.sav", session_sav(get("game.dsk"), get("inside.dsk")));
   put("blank.dsk", Bytes(DISK_BYTES, '\0'));
   new_disk("fresh.dsk");
   put("filler.dsk", Bytes(DISK_BYTES, '\xE5'));

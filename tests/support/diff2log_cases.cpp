@@ -11,13 +11,6 @@ Bytes sector_at(const Bytes& image, std::uint32_t sector) {
   return image.substr(std::size_t{sector} * 512, 512);
 }
 
-// The records of the given sectors of an image, in the order given.
-Bytes records_of(const Bytes& image, std::initializer_list<std::uint32_t> sectors) {
-  Bytes sav;
-  for (const std::uint32_t s : sectors) sav += record(s, sector_at(image, s));
-  return sav;
-}
-
 Bytes records_from(const Bytes& image, std::uint32_t first, std::uint32_t end) {
   Bytes sav;
   for (std::uint32_t s = first; s < end; ++s) sav += record(s, sector_at(image, s));

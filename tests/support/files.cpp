@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <stdexcept>
@@ -98,6 +99,27 @@ Bytes captured_sav(const Bytes& image, std::uint32_t sectors) {
     sav += record(k, image.substr(std::size_t{k} * 512, 512));
   }
   return sav;
+}
+
+std::vector<std::uint32_t> differing_sectors(const Bytes& before, const Bytes& after) {
+  std::vector<std::uint32_t> sectors;
+  const std::size_t whole = std::min(before.size(), after.size()) / 512;
+  for (std::uint32_t s = 0; s < whole; ++s) {
+    if (before.compare(std::size_t{s} * 512, 512, after, std::size_t{s} * 512, 512) != 0) {
+      sectors.push_back(s);
+    }
+  }
+  return sectors;
+}
+
+Bytes records_of(const Bytes& image, const std::vector<std::uint32_t>& sectors) {
+  Bytes sav;
+  for (const std::uint32_t s : sectors) sav += record(s, image.substr(std::size_t{s} * 512, 512));
+  return sav;
+}
+
+Bytes session_sav(const Bytes& before, const Bytes& after) {
+  return records_of(after, differing_sectors(before, after));
 }
 
 }  // namespace savtools::testing

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "scratch_dir.hpp"
 
@@ -42,5 +43,17 @@ Bytes with_sector(Bytes image, std::uint32_t sector, const Bytes& data);
 // The sav file of an image's first `sectors` sectors, in ascending order:
 // what capturing them does.
 Bytes captured_sav(const Bytes& image, std::uint32_t sectors);
+
+// The sectors in which two images differ, in ascending order, among the
+// whole sectors that both hold.
+std::vector<std::uint32_t> differing_sectors(const Bytes& before, const Bytes& after);
+
+// The records of the given sectors of an image, in the order given.
+Bytes records_of(const Bytes& image, const std::vector<std::uint32_t>& sectors);
+
+// The sav file of a session that made AFTER of BEFORE: a record of each
+// sector that differs, in ascending order.  For two images of one length,
+// what diff2log writes.
+Bytes session_sav(const Bytes& before, const Bytes& after);
 
 }  // namespace savtools::testing
