@@ -13,7 +13,8 @@
 # programs under test first on PATH and these files to hand:
 #   game.dsk     a 720 KB FAT12 disk made with mtools, holding GAME.BAS
 #   game.sav     the sav file of a session on it that saved HISCORE.TXT:
-#                the sectors that copying the file changed, one record each
+#                the sectors that copying the file changed, one record each,
+#                as diff2log writes them
 #   game.dsk.gz  game.dsk, compressed
 #
 # Usage: examples/run-examples.sh [BUILD_DIR]
@@ -55,17 +56,6 @@ put_on_path img2log "$img2log"
 put_on_path savinfo "$savinfo"
 put_on_path diff2log "$diff2log"
 
-# The session's sav file: a record for each sector in which the disk after
-# the session ($2) differs from the disk before it ($1), in ascending order.
-sav_of_session() {
-  cmp -l "$1" "$2" | awk '{ print int(($1 - 1) / 512) }' | uniq |
-    while read -r sector; do
-      printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((sector & 255)) \
-        $((sector >> 8 & 255)) $((sector >> 16 & 255)) $((sector >> 24 & 255)))"
-      dd if="$2" bs=512 skip="$sector" count=1 2>/dev/null
-    done
-}
-
 make_fixtures() {
   mkdir "$work/fixtures"
   cd "$work/fixtures"
@@ -76,7 +66,9 @@ make_fixtures() {
   cp game.dsk session.dsk
   printf 'ANNA   48200\nBEN    31950\nCARL   12000\n' > HISCORE.TXT
   mcopy -i session.dsk HISCORE.TXT ::
-  sav_of_session game.dsk session.dsk > game.sav
+  # The session's sav file: diff2log records each sector that copying the
+  # file changed.
+  "$work/bin/diff2log" game.dsk session.dsk game.sav
   gzip -9 -n -c game.dsk > game.dsk.gz
   rm GAME.BAS HISCORE.TXT session.dsk
   cd "$here"
