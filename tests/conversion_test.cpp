@@ -6,6 +6,7 @@
 
 #include "savtools/apply_sav_file.hpp"
 #include "support/files.hpp"
+#include "support/messages.hpp"
 
 namespace savtools::testing {
 namespace {
@@ -27,7 +28,7 @@ TEST(ApplySavFile, ASavFileMayEndAtAnyByteOfARecord) {
     const int status = apply_sav_file((dir / "in.sav").c_str(), (dir / "disk.dsk").c_str());
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, length < 4 ? 0 : 1);
-    EXPECT_EQ(err, length < 4 ? "" : "Read error.\n");
+    EXPECT_EQ(err, length < 4 ? "" : READ_ERROR_LINE);
     EXPECT_TRUE(read_bytes(dir / "disk.dsk") == after);
   }
 }

@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string USAGE =
-    "diff2log Version 1.00\n\nUsage: diff2log old_dsk_file new_dsk_file msxPlayer_sav_file\n";
-
 class Diff2logTest : public ProgramTest {
  protected:
   // Runs diff2log on two images and checks that neither changed.
@@ -60,7 +57,7 @@ TEST_F(Diff2logTest, FewerThanThreeOperandsShowTheUsageAndTouchNoFile) {
       {}, {"old.dsk"}, {"old.dsk", "new.dsk"}, {""}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(std::to_string(arguments.size()) + " operands");
-    expect_run(run(diff2log_path(), arguments), 1, USAGE);
+    expect_run(run(diff2log_path(), arguments), 1, DIFF2LOG_USAGE);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
   }
 }

@@ -15,11 +15,6 @@ struct UsageCase {
   std::string err;
 };
 
-const std::string LOG2IMG_USAGE =
-    "log2img Version 1.00\n\nUsage:log2img msxPlayer_sav_file dsk_file\n";
-const std::string IMG2LOG_USAGE =
-    "img2log Version 1.00\n\nUsage:img2log dsk_file msxPlayer_sav_file\n";
-
 TEST_F(FrontEndTest, FewerThanTwoOperandsShowUsageAndTouchNoFile) {
   const UsageCase cases[] = {
       {log2img_path(), {}, LOG2IMG_USAGE},

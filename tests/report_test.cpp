@@ -15,6 +15,7 @@
 #include "savtools/change_report.hpp"
 #include "savtools/fat12.hpp"
 #include "support/fat12_disk.hpp"
+#include "support/messages.hpp"
 
 namespace savtools {
 namespace {
@@ -298,8 +299,8 @@ std::string warnings_of(const ChangeReport& report) {
   std::string text;
   for (const Remark& warning : report.warnings.view()) {
     const auto sentence = remark_text(report, warning);
-    text += std::string(warning_kind_name(static_cast<WarningKind>(warning.kind))) + ": " +
-            std::string(sentence.data(), sentence.size()) + "\n";
+    text += "warning: " + std::string(warning_kind_name(static_cast<WarningKind>(warning.kind))) +
+            ": " + std::string(sentence.data(), sentence.size()) + "\n";
   }
   return text;
 }
@@ -357,8 +358,7 @@ TEST(ChangeReportTest, OtherDiskCountsOnlyTheSectorsThatHoldAFilesBytes) {
             "");
   // Its bytes themselves not written: they would be whatever was there.
   EXPECT_EQ(warnings_of(*report_of(session.before, session.after, {1, 4, ROOT})),
-            "other-disk: the sav file was saved from another disk: after the merge, the data of "
-            "B.TXT would be wrong\n");
+            testing::other_disk("B.TXT").line());
 }
 
 TEST(ChangeReportTest, AFileRewrittenWithItsOwnBytesIsTheSame) {
@@ -421,9 +421,7 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
   }
   {
     Case c{"another disk's file where this disk's file goes on", disk, {1, 4, ROOT},
-           "A GAME.BAS\nD A.TXT\n",
-           "other-disk: the sav file was saved from another disk: after the merge, the data of "
-           "GAME.BAS would be wrong\n"};
+           "A GAME.BAS\nD A.TXT\n", testing::other_disk("GAME.BAS").line()};
     c.after.entry(ROOT, 0, "GAME    BAS", ARCHIVE, 3, 1000);
     c.after.chain({3});
     c.after.fat(2, 0);
@@ -431,23 +429,22 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
   }
   {
     Case c{"another disk's FAT, the directory not written", disk, {1, 4}, "M A.TXT\n",
-           "damage: the merge would damage the file system: A.TXT: its cluster chain ends before "
-           "its size\n"};
+           testing::damage("A.TXT: " + testing::CHAIN_ENDS_EARLY).line()};
     c.after.chain({2});
     c.after.fat(3, 0);
     cases.push_back(c);
   }
   {
     Case c{"a folder entry pointing into a file's bytes", disk, {ROOT}, "",
-           "damage: the merge would damage the file system: A.TXT: it shares clusters with "
-           "another file or folder; G: its clusters hold no folder\n"};
+           testing::damage("A.TXT: " + testing::SHARES_CLUSTERS + "; G: " +
+                           testing::HOLDS_NO_FOLDER)
+               .line()};
     c.after.entry(ROOT, 2, "G          ", FOLDER, 2, 0);
     cases.push_back(c);
   }
   {
     Case c{"a FAT with a chain that no entry reaches", disk, {1, 4}, "",
-           "damage: the merge would damage the file system: 2 clusters would be in use by no "
-           "file\n"};
+           testing::damage(testing::lost_clusters("2")).line()};
     c.after.chain({20, 21});
     cases.push_back(c);
   }
@@ -456,10 +453,10 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
     Case c{first ? "a file pointed at another's clusters, listed first"
                  : "a file pointed at another's clusters, listed last",
            disk, {ROOT}, "A X.TXT\n",
-           "other-disk: the sav file was saved from another disk: after the merge, the data of "
-           "X.TXT would be wrong\n"
-           "damage: the merge would damage the file system: A.TXT: it shares clusters with "
-           "another file or folder; X.TXT: it shares clusters with another file or folder\n"};
+           testing::other_disk("X.TXT").line() +
+               testing::damage("A.TXT: " + testing::SHARES_CLUSTERS + "; X.TXT: " +
+                               testing::SHARES_CLUSTERS)
+                   .line()};
     if (first) {
       c.after.entry(ROOT, 0, "X       TXT", ARCHIVE, 3, 512);
       c.after.entry(ROOT, 2, "A       TXT", ARCHIVE, 2, 2048);
@@ -519,11 +516,8 @@ TEST(ChangeReportTest, SaysWhatLog2imgWouldDoWithASavFileItCannotApplyWhole) {
   };
   EXPECT_EQ(farthest(5759, 0), "");
   EXPECT_EQ(farthest(0xFFFFFFFF, 0),
-            "grows-image: a record for sector 4,294,967,295 would make log2img lengthen the image "
-            "to 2,199,023,255,552 bytes, past the largest floppy (2,949,120 bytes)\n");
-  EXPECT_EQ(farthest(100, 452),
-            "cut-record: the sav file ends 452 bytes into a record: log2img would stop there with "
-            "\"Read error.\", having applied its 5 whole records\n");
+            testing::grows_image("4,294,967,295", "2,199,023,255,552").line());
+  EXPECT_EQ(farthest(100, 452), testing::cut_record("452", "5").line());
 }
 
 }  // namespace

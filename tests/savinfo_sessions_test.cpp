@@ -522,9 +522,7 @@ TEST_F(SessionTest, RightDisksGiveTheTrueLinesAndWrongOnesAWarning) {
         const std::size_t s = sector_number(sav, at);
         if (sav.substr(at + 4, SECTOR) != base.substr(s * SECTOR, SECTOR)) holds_nothing_new = false;
       }
-      EXPECT_EQ(right.err, holds_nothing_new ? "note: the disk already holds every sector of the "
-                                               "sav file, as if it had been merged before\n"
-                                             : "");
+      EXPECT_EQ(right.err, holds_nothing_new ? note_line(ALREADY_MERGED) : "");
       EXPECT_EQ(right.out, expected_lines(before, files));
       EXPECT_EQ(right.status, 0);
       if (right.status != 0) keep("right-" + std::to_string(seed));

@@ -19,38 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t DISK_BYTES = 737280;
 
-const std::string BLANK_IMAGE =
-    "warning: blank-image: a sav file holds only the sectors its session wrote; apply it to a "
-    "copy of the disk it was saved from\n";
-// The same where the merged disk has files: it names those the sav file
-// does not bring whole, the ones the session did not write.
-const std::string BLANK_IMAGE_OF_SESSION =
-    "warning: blank-image: a sav file holds only the sectors its session wrote; apply it to a "
-    "copy of the disk it was saved from; on this image the data of GAME.BAS, SAVES/SLOT0.DAT "
-    "would be missing\n";
-const std::string NO_FILE_SYSTEM =
-    "note: the disk holds no FAT12 file system (a game's own format, say), so no file is "
-    "listed\n";
-const std::string SWAPPED =
-    "warning: swapped: the sav file is not a run of sector records, but the image is one: the "
-    "two files look swapped\n";
-const std::string NOT_A_SAV =
-    "warning: not-a-sav: most sector numbers in the sav file lie past the end of the disk, so "
-    "it is not a sav file of this disk\n";
-const std::string USAGE = "savinfo Version 1.00\n\nUsage: savinfo msxPlayer_sav_file dsk_file\n";
-
-std::string not_a_disk(std::size_t size) {
-  // Thousands marked, as the report writes numbers.
-  const std::string plain = std::to_string(size);
-  std::string digits;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
-    digits += plain[i];
-  }
-  return "warning: not-a-disk: the image is " + digits +
-         " bytes long, and no disk is: a disk image is a whole number of 512-byte sectors, from "
-         "160 KB to 2.88 MB\n";
-}
+// The files of game.dsk that its session did not write: game.sav does not
+// bring their data, which a blank image lacks.
+const std::string NOT_BROUGHT_WHOLE = "GAME.BAS, SAVES/SLOT0.DAT";
 
 // Text whose bytes say which file and which line they are, so that no two
 // sectors of the fixtures are alike.
@@ -146,18 +117,19 @@ TEST_F(SavinfoTest, ReportsWhatTheSavFileDoesToEachFile) {
   } const cases[] = {
       {"the right disk", "game.sav", "game.dsk", 0, SESSION_CHANGES, ""},
       {"the right disk with no BPB", "game.sav", "no-bpb.dsk", 0, SESSION_CHANGES, ""},
-      {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED, BLANK_IMAGE_OF_SESSION},
+      {"a blank image", "game.sav", "blank.dsk", 1, EVERY_FILE_ADDED,
+       blank_image_missing(NOT_BROUGHT_WHOLE).line()},
       {"another disk", "game.sav", "other.dsk", 1, EVERY_FILE_ADDED + "D\tTITLE.BAS\n",
-       "warning: other-disk: the sav file was saved from another disk: after the merge, the data "
-       "of GAME.BAS, SAVES, SAVES/SLOT0.DAT would be wrong\n"},
+       other_disk("GAME.BAS, SAVES, SAVES/SLOT0.DAT").line()},
       {"a whole-disk sav file on a blank image", "whole.sav", "blank.dsk", 0, EVERY_FILE_ADDED,
        ""},
       {"a whole-disk sav file on another disk", "whole.sav", "other.dsk", 0,
        EVERY_FILE_ADDED + "D\tTITLE.BAS\n", ""},
       {"a whole-disk sav file on its own disk", "whole.sav", "game.dsk", 0, SESSION_CHANGES, ""},
       {"an empty sav file", "empty.sav", "game.dsk", 0, "", ""},
-      {"sector numbers past the disk", "far.sav", "game.dsk", 1, "", NOT_A_SAV},
-      {"the two files swapped", "game.dsk", "game.sav", 1, "", NO_FILE_SYSTEM + SWAPPED},
+      {"sector numbers past the disk", "far.sav", "game.dsk", 1, "", NOT_A_SAV.line()},
+      {"the two files swapped", "game.dsk", "game.sav", 1, "",
+       note_line(NO_FILE_SYSTEM) + SWAPPED.line()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,22 +161,19 @@ TEST_F(SavinfoTest, WarnsOfEachPairThatLog2imgWouldGarbleOrCouldNotMerge) {
     std::string out, err;
   } const cases[] = {
       {"a session inside a folder, on a blank image", "inside.sav", "blank.dsk", 1, "",
-       BLANK_IMAGE},
+       BLANK_IMAGE.line()},
       {"a session inside a folder, on a freshly formatted disk", "inside.sav", "fresh.dsk", 1, "",
-       "warning: damage: the merge would damage the file system: 8 clusters would be in use by "
-       "no file\n"},
-      {"a session inside a folder, on E5 filler", "inside.sav", "filler.dsk", 1, "", BLANK_IMAGE},
+       damage(lost_clusters("8")).line()},
+      {"a session inside a folder, on E5 filler", "inside.sav", "filler.dsk", 1, "",
+       BLANK_IMAGE.line()},
       {"a sav file cut inside a record", "cut.sav", "game.dsk", 1, SESSION_CHANGES,
-       "warning: cut-record: the sav file ends 416 bytes into a record: log2img would stop there "
-       "with \"Read error.\", having applied its 9 whole records\n"},
+       cut_record("416", "9").line()},
       {"a record for sector 4,294,967,295", "far.sav", "game.dsk", 1, SESSION_CHANGES,
-       "warning: grows-image: a record for sector 4,294,967,295 would make log2img lengthen the "
-       "image to 2,199,023,255,552 bytes, past the largest floppy (2,949,120 bytes)\n"},
+       grows_image("4,294,967,295", "2,199,023,255,552").line()},
       {"a disk image as the sav file, on another disk", "game.dsk", "other.dsk", 1, "",
-       "warning: not-a-sav: the sav file is a disk image, not a run of sector records\n"},
+       SAV_IS_A_DISK.line()},
       {"a sav file the disk already holds", "game.sav", "played.dsk", 0, "",
-       "note: the disk already holds every sector of the sav file, as if it had been merged "
-       "before\n"},
+       note_line(ALREADY_MERGED)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,10 +187,8 @@ TEST_F(SavinfoTest, ADeviceThatNeverEndsIsNotReadToItsEnd) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
   make_game();
   expect_report(run(savinfo_path(), {"game.sav", "/dev/zero"}), 1, EVERY_FILE_ADDED,
-                BLANK_IMAGE_OF_SESSION);
-  expect_report(run(savinfo_path(), {"/dev/zero", "game.dsk"}), 1, "",
-                "warning: not-a-sav: the sav file goes on past 64 MiB without an end, as no sav "
-                "file of a floppy does\n");
+                blank_image_missing(NOT_BROUGHT_WHOLE).line());
+  expect_report(run(savinfo_path(), {"/dev/zero", "game.dsk"}), 1, "", SAV_UNENDING.line());
 }
 
 TEST_F(SavinfoTest, ADiskWithNoFileSystemGetsANoteAndNoWarning) {
@@ -229,14 +196,15 @@ TEST_F(SavinfoTest, ADiskWithNoFileSystemGetsANoteAndNoWarning) {
   // some of them.
   put("game.dsk", image_of(1440));
   put("game.sav", record(20, sector_of(1)) + record(700, sector_of(2)));
-  expect_report(savinfo("game.sav", "game.dsk"), 0, "", NO_FILE_SYSTEM);
+  expect_report(savinfo("game.sav", "game.dsk"), 0, "", note_line(NO_FILE_SYSTEM));
   // The same sav file on a blank image is the blank-image mistake.
   put("blank.dsk", Bytes(DISK_BYTES, '\0'));
-  expect_report(savinfo("game.sav", "blank.dsk"), 1, "", NO_FILE_SYSTEM + BLANK_IMAGE);
+  expect_report(savinfo("game.sav", "blank.dsk"), 1, "",
+                note_line(NO_FILE_SYSTEM) + BLANK_IMAGE.line());
   // An empty or all-zero image of any size is a blank image, not not-a-disk.
   put("empty.dsk", "");
   put("empty.sav", "");
-  expect_report(savinfo("empty.sav", "empty.dsk"), 0, "", NO_FILE_SYSTEM);
+  expect_report(savinfo("empty.sav", "empty.dsk"), 0, "", note_line(NO_FILE_SYSTEM));
 }
 
 TEST_F(SavinfoTest, AnImageOfASizeNoDiskHasIsNotADisk) {
@@ -245,11 +213,13 @@ TEST_F(SavinfoTest, AnImageOfASizeNoDiskHasIsNotADisk) {
   zip += text_file("zip", 20);
   put("game.zip", zip);
   put("empty.sav", "");
-  expect_report(savinfo("empty.sav", "game.zip"), 1, "", NO_FILE_SYSTEM + not_a_disk(zip.size()));
+  expect_report(savinfo("empty.sav", "game.zip"), 1, "",
+                note_line(NO_FILE_SYSTEM) + not_a_disk(zip.size()).line());
   expect_report(savinfo("game.sav", "game.zip"), 1, EVERY_FILE_ADDED,
-                BLANK_IMAGE_OF_SESSION + not_a_disk(zip.size()));
+                blank_image_missing(NOT_BROUGHT_WHOLE).line() + not_a_disk(zip.size()).line());
   put("long.dsk", get("game.dsk") + "x");
-  expect_report(savinfo("game.sav", "long.dsk"), 1, SESSION_CHANGES, not_a_disk(DISK_BYTES + 1));
+  expect_report(savinfo("game.sav", "long.dsk"), 1, SESSION_CHANGES,
+                not_a_disk(DISK_BYTES + 1).line());
 }
 
 TEST_F(SavinfoTest, TroubleIsStatus2) {
@@ -260,11 +230,11 @@ TEST_F(SavinfoTest, TroubleIsStatus2) {
     std::vector<std::string> operands;
     std::string err;
   } const cases[] = {
-      {"no operand", {}, USAGE},
-      {"one operand", {"a.sav"}, USAGE},
-      {"three operands", {"a.sav", "a.dsk", "a.dsk"}, USAGE},
-      {"a missing sav file", {"missing.sav", "a.dsk"}, "Cannot read the sav file.\n"},
-      {"a missing image", {"a.sav", "missing.dsk"}, "Cannot read the dsk file.\n"},
+      {"no operand", {}, SAVINFO_USAGE},
+      {"one operand", {"a.sav"}, SAVINFO_USAGE},
+      {"three operands", {"a.sav", "a.dsk", "a.dsk"}, SAVINFO_USAGE},
+      {"a missing sav file", {"missing.sav", "a.dsk"}, CANNOT_READ_SAV + "\n"},
+      {"a missing image", {"a.sav", "missing.dsk"}, CANNOT_READ_DSK + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,10 +249,10 @@ TEST_F(SavinfoTest, TroubleIsStatus2) {
 TEST_F(SavinfoTest, HelpAloneShowsTheUsageOnStandardOutput) {
   const ProgramResult help = run(savinfo_path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, USAGE);
+  EXPECT_EQ(help.out, SAVINFO_USAGE);
   EXPECT_EQ(help.err, "");
   put("a.dsk", "");
-  expect_run(run(savinfo_path(), {"--help", "a.dsk"}), 2, "Cannot read the sav file.\n");
+  expect_run(run(savinfo_path(), {"--help", "a.dsk"}), 2, CANNOT_READ_SAV + "\n");
   if (full_device_missing() || windows_programs()) {
     GTEST_SKIP() << "standard output on " << FULL_DEVICE << " is Linux only";
   }

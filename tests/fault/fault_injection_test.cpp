@@ -16,6 +16,7 @@
 #include "savtools/make_diff_sav.hpp"
 #include "savtools/make_sav_file.hpp"
 #include "support/files.hpp"
+#include "support/messages.hpp"
 
 namespace savtools::testing {
 namespace {
@@ -93,9 +94,9 @@ void expect_status_fits(const Result& outcome, const fault::Plan& plan, int inpu
     return;
   }
   ASSERT_EQ(outcome.status, 1);
-  if (outcome.err == "Read error.\n") {
+  if (outcome.err == READ_ERROR_LINE) {
     EXPECT_TRUE(failed == SystemCall::read || failed == SystemCall::fstat);
-  } else if (outcome.err == "Write error.\n") {
+  } else if (outcome.err == WRITE_ERROR_LINE) {
     EXPECT_TRUE(failed == SystemCall::write || failed == SystemCall::pwrite ||
                 failed == SystemCall::fdatasync || failed == SystemCall::fstat ||
                 failed == SystemCall::ftruncate || failed == SystemCall::close);
@@ -278,7 +279,7 @@ TEST_F(FaultInjection, TheOutputIsSyncedAndClosedOrItIsAWriteError) {
     plan.failing = c.call;
     plan.nth = c.nth;
     plan.error = c.error;
-    const std::string err = c.status == 0 ? "" : "Write error.\n";
+    const std::string err = c.status == 0 ? "" : WRITE_ERROR_LINE;
 
     write_bytes(dir / "disk.dsk", image_of(6));
     const Result applied_outcome =
@@ -322,7 +323,7 @@ TEST_F(FaultInjection, AnImageGivenAsItsOwnSavFileIsNeverLostUncaptured) {
     bool replaced;
   } const cases[] = {
       {"a whole image", 1440, 0, "", true},
-      {"a short image", 1000, 1, "Read error.\n", true},
+      {"a short image", 1000, 1, READ_ERROR_LINE, true},
       {"a longer image", 2880, 1, "", false},
   };
   for (const auto& c : cases) {

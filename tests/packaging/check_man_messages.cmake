@@ -1,15 +1,21 @@
 # Every line PROGRAM prints without operands (ending with USAGE_STATUS,
-# 1 unless given), and each of MESSAGES (the two error messages unless
-# given; "|" between them), must appear word for word, in double quotes, in its manual page
-# PAGE.  RUNNER, if given, is the command that runs PROGRAM (qemu-user, for
-# a cross build).
+# 1 unless given), and each of its messages, which MESSAGES_PROGRAM prints
+# a line each when given PROGRAM's name, must appear word for word, in
+# double quotes, in its manual page PAGE.  RUNNER, if given, is the command
+# that runs both (qemu-user, for a cross build).
 if(NOT DEFINED USAGE_STATUS)
   set(USAGE_STATUS 1)
 endif()
-if(NOT DEFINED MESSAGES)
-  set(MESSAGES "Read error.|Write error.")
+cmake_path(GET PROGRAM STEM name)
+execute_process(
+  COMMAND ${RUNNER} ${MESSAGES_PROGRAM} ${name}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE messages)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${MESSAGES_PROGRAM} ${name}: status ${status}")
 endif()
-string(REPLACE "|" ";" MESSAGES "${MESSAGES}")
+string(REPLACE "\n" ";" MESSAGES "${messages}")
+list(REMOVE_ITEM MESSAGES "")
 execute_process(
   COMMAND ${RUNNER} ${PROGRAM}
   RESULT_VARIABLE status

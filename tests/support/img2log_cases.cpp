@@ -2,11 +2,13 @@
 
 #include <cstddef>
 
+#include "messages.hpp"
+
 namespace savtools::testing {
 
 std::vector<Img2logCase> img2log_cases() {
   const Bytes full = image_of(1440);
-  const std::string read_error = "Read error.";
+  const std::string& read_error = READ_ERROR;
   return {
       {"exactly 720 KB", full, 0, "", captured_sav(full, 1440)},
       {"twice 720 KB", full + image_of(1440, 7), 0, "", captured_sav(full, 1440)},

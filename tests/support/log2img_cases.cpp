@@ -1,5 +1,7 @@
 #include "log2img_cases.hpp"
 
+#include "messages.hpp"
+
 namespace savtools::testing {
 
 Bytes record_for(std::uint32_t sector, std::uint32_t seed) {
@@ -38,7 +40,7 @@ std::vector<Log2imgCase> log2img_cases() {
   const Bytes& image = log2img_case_image();
   const Bytes three = record_for(5) + record_for(0) + record_for(2);
   const Bytes three_applied = with_sector(with_sector(with_sector(image, 5), 0), 2);
-  const std::string read_error = "Read error.";
+  const std::string& read_error = READ_ERROR;
   return {
       {"empty sav file", "", 0, "", image},
       {"records in any order", three, 0, "", three_applied},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files.hpp"
+#include "messages.hpp"
 #include "program_run.hpp"
 
 namespace savtools::testing {
@@ -48,8 +49,5 @@ inline void expect_run(const ProgramResult& result, int status, const std::strin
 // reaches through drive Z:; other systems have none.
 inline const std::string FULL_DEVICE = "/dev/full";
 inline bool full_device_missing() { return !std::filesystem::exists(FULL_DEVICE); }
-
-inline const std::string READ_ERROR_LINE = "Read error.\n";
-inline const std::string WRITE_ERROR_LINE = "Write error.\n";
 
 }  // namespace savtools::testing
