@@ -85,9 +85,9 @@ Case make_case(std::span<const std::byte> input) {
 // them anew each time would cost most of a run.
 ChangeReport& report_of(ChangeReport& report, std::span<const std::byte> image,
                         std::span<const std::byte> sav) {
-  expect(start_report(report, image, image.size()), "no memory to start a report");
+  start_report(report, image, image.size());
   add_sav_bytes(report, sav);
-  expect(finish_report(report, sav.size() % RECORD_SIZE), "no memory to finish a report");
+  finish_report(report, sav.size() % RECORD_SIZE);
   return report;
 }
 
@@ -99,13 +99,13 @@ using Listed = std::tuple<std::string, std::uint32_t, std::vector<std::uint16_t>
 // The files there after the merge: path, size, sectors.
 std::vector<Listed> files_after(const ChangeReport& report) {
   std::vector<Listed> files;
-  for (const FileChange& file : report.files.view()) {
+  for (const FileChange& file : report.files) {
     const ListedEntry* after = entry_after(report, file);
     if (after == nullptr) continue;
-    Growable<char> path;
+    std::string path;
     append_file_path(path, report, file);
     const auto sectors = file_sectors(report, file);
-    files.emplace_back(std::string(path.view().data(), path.size()), after->size,
+    files.emplace_back(path, after->size,
                        std::vector<std::uint16_t>(sectors.begin(), sectors.end()));
   }
   std::ranges::sort(files);
@@ -113,14 +113,14 @@ std::vector<Listed> files_after(const ChangeReport& report) {
 }
 
 void check_shape(const ChangeReport& report) {
-  Growable<char> json;
-  expect(report_json(report, json), "no memory for the JSON");
-  expect(std::ranges::all_of(json.view(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+  std::string json;
+  report_json(report, json);
+  expect(std::ranges::all_of(json, [](char c) { return c >= 0x20 && c < 0x7F; }),
          "the JSON holds a byte outside printable ASCII");
   // A sector in two files makes both cross-linked.
   std::vector<const FileChange*> taken(MAX_DISK_SECTORS);
   int group = 0;
-  for (const FileChange& file : report.files.view()) {
+  for (const FileChange& file : report.files) {
     expect(static_cast<int>(file.change) >= group, "the groups are out of order");
     group = static_cast<int>(file.change);
     if (file.after == 0) continue;
@@ -134,7 +134,7 @@ void check_shape(const ChangeReport& report) {
       taken[s] = &file;
     }
   }
-  const bool swapped = std::ranges::any_of(report.warnings.view(), [](const Remark& w) {
+  const bool swapped = std::ranges::any_of(report.warnings, [](const Remark& w) {
     return w.kind == static_cast<std::uint8_t>(WarningKind::swapped);
   });
   expect(!swapped || report.warnings.size() == 1, "a swapped pair with other warnings");
@@ -168,8 +168,7 @@ void check_writer(const Case& made) {
   const WritableDisk disk{std::span<std::byte, MAX_DISK_BYTES>(room.data(), MAX_DISK_BYTES),
                           made.image.size() / SECTOR_SIZE};
   static FatListing listing;
-  expect(read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing),
-         "no memory to read the image");
+  read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing);
   const bool sound = listing.found && listing.damaged_entries == 0 && listing.lost_clusters == 0;
   std::vector<std::byte> bytes(1500);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>(i * 7);
@@ -182,14 +181,13 @@ void check_writer(const Case& made) {
     return;
   }
   expect(sound, "the writer wrote into a disk the checker finds broken");
-  expect(read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing),
-         "no memory to read the image again");
+  read_fat12(DiskBytes(room.data(), MAX_DISK_BYTES), disk.sectors, listing);
   expect(listing.found && listing.damaged_entries == 0 && listing.lost_clusters == 0,
          "the writer left a disk the checker finds broken");
-  const auto written = std::ranges::find_if(listing.entries.view(), [](const ListedEntry& e) {
+  const auto written = std::ranges::find_if(listing.entries, [](const ListedEntry& e) {
     return e.parent == 0 && std::ranges::equal(e.name, std::string_view("FUZZED  TXT"));
   });
-  expect(written != listing.entries.view().end() && written->size == bytes.size(),
+  expect(written != listing.entries.end() && written->size == bytes.size(),
          "the file put is not listed");
   std::size_t at = 0;
   for (const std::uint16_t s : sectors_of(listing, *written)) {
@@ -216,10 +214,10 @@ void check_input(std::span<const std::byte> input) {
   check_shape(alone);
   expect(files_after(report) == files_after(alone),
          "the files after the merge differ from the merged image's");
-  expect(std::ranges::all_of(alone.files.view(),
+  expect(std::ranges::all_of(alone.files,
                              [](const FileChange& f) { return f.change == Change::same; }),
          "an image with no sav file has a file that is not the same");
-  expect(std::ranges::none_of(alone.warnings.view(),
+  expect(std::ranges::none_of(alone.warnings,
                               [](const Remark& w) {
                                 const auto kind = static_cast<WarningKind>(w.kind);
                                 return kind != WarningKind::not_a_disk;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "savtools/report_texts.hpp"
 
@@ -40,7 +43,7 @@ bool reads_as_records(std::span<const std::byte> image_start, std::uint64_t imag
 }
 
 // Numbers as people write them, thousands marked.
-void append_count(Growable<char>& text, std::uint64_t value) {
+void append_count(std::string& text, std::uint64_t value) {
   std::array<char, 27> digits;
   std::size_t count = 0;
   do {
@@ -48,19 +51,19 @@ void append_count(Growable<char>& text, std::uint64_t value) {
     digits[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  while (count > 0) text.push(digits[--count]);
+  while (count > 0) text.push_back(digits[--count]);
 }
 
-void append_plural(Growable<char>& text, std::uint64_t count, std::string_view one,
+void append_plural(std::string& text, std::uint64_t count, std::string_view one,
                    std::string_view many) {
   append_count(text, count);
-  text.push(' ');
-  append_text(text, count == 1 ? one : many);
+  text.push_back(' ');
+  text += count == 1 ? one : many;
 }
 
-void add_remark(ChangeReport& report, Growable<Remark>& list, std::uint8_t kind,
+void add_remark(ChangeReport& report, std::vector<Remark>& list, std::uint8_t kind,
                 std::size_t text_start) {
-  list.push(Remark{kind, static_cast<std::uint32_t>(text_start),
+  list.push_back(Remark{kind, static_cast<std::uint32_t>(text_start),
                    static_cast<std::uint32_t>(report.texts.size() - text_start)});
 }
 
@@ -70,7 +73,7 @@ void add_warning(ChangeReport& report, WarningKind kind, std::size_t text_start)
 
 void add_plain_warning(ChangeReport& report, WarningKind kind, std::string_view text) {
   const std::size_t start = report.texts.size();
-  append_text(report.texts, text);
+  report.texts += text;
   add_warning(report, kind, start);
 }
 
@@ -87,12 +90,12 @@ bool written(const ChangeReport& report, std::uint32_t sector) {
 // sectors, so a report touches the image and the records, not a second
 // copy of the whole disk.
 const std::byte* merged_sector(const ChangeReport& report, std::uint32_t sector) {
-  return (written(report, sector) ? report.sav_sectors : report.image) +
+  return (written(report, sector) ? report.sav_sectors.get() : report.image.get()) +
          std::size_t{sector} * SECTOR_SIZE;
 }
 
 SectorBytes sav_sector(const ChangeReport& report, std::uint32_t sector) {
-  return SectorBytes(report.sav_sectors + std::size_t{sector} * SECTOR_SIZE, SECTOR_SIZE);
+  return SectorBytes(report.sav_sectors.get() + std::size_t{sector} * SECTOR_SIZE, SECTOR_SIZE);
 }
 
 // Exchanges the written sectors of the image and the sav file's room:
@@ -101,8 +104,8 @@ void swap_written_sectors(ChangeReport& report) {
   std::array<std::byte, SECTOR_SIZE> held;
   for (std::uint32_t s = 0; s < MAX_DISK_SECTORS; ++s) {
     if (!written(report, s)) continue;
-    std::byte* image = report.image + std::size_t{s} * SECTOR_SIZE;
-    std::byte* sav = report.sav_sectors + std::size_t{s} * SECTOR_SIZE;
+    std::byte* image = report.image.get() + std::size_t{s} * SECTOR_SIZE;
+    std::byte* sav = report.sav_sectors.get() + std::size_t{s} * SECTOR_SIZE;
     std::memcpy(held.data(), image, SECTOR_SIZE);
     std::memcpy(image, sav, SECTOR_SIZE);
     std::memcpy(sav, held.data(), SECTOR_SIZE);
@@ -119,33 +122,30 @@ std::uint64_t image_sectors(const ChangeReport& report) {
 // lacks a boot sector that the image had, the merged disk keeps the
 // image's layout: a sav file rarely writes the boot sector, and a merge
 // that lost it would otherwise be read with a layout it never had.
-bool read_both_disks(ChangeReport& report) {
-  const DiskBytes image(report.image, MAX_DISK_BYTES);
-  if (!read_fat12(image, image_sectors(report), report.before_files)) return false;
+void read_both_disks(ChangeReport& report) {
+  const DiskBytes image(report.image.get(), MAX_DISK_BYTES);
+  read_fat12(image, image_sectors(report), report.before_files);
   swap_written_sectors(report);
   Fat12Layout layout;
-  bool read = false;
   if (!layout_from_bpb(image.first<SECTOR_SIZE>(), layout) && report.before_files.found &&
       report.before_files.layout.from_bpb) {
-    read = read_fat12(image, report.before_files.layout, report.after_files);
+    read_fat12(image, report.before_files.layout, report.after_files);
   } else {
-    read = read_fat12(image, image_sectors(report), report.after_files);
+    read_fat12(image, image_sectors(report), report.after_files);
   }
   swap_written_sectors(report);
-  return read;
 }
 
 // --- Matching the files before and after -------------------------------
 
 // The files (not folders) of a listing, ordered by path.
-bool sorted_files(const FatListing& listing, Growable<std::uint32_t>& order) {
+void sorted_files(const FatListing& listing, std::vector<std::uint32_t>& order) {
   for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
-    if (!listing.entries[i].folder) order.push(i);
+    if (!listing.entries[i].folder) order.push_back(i);
   }
-  std::ranges::sort(order.view(), [&](std::uint32_t a, std::uint32_t b) {
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
     return compare_paths(listing, a, listing, b) < 0;
   });
-  return !order.failed();
 }
 
 // Whether the file's bytes are the same before and after, sector by sector.
@@ -156,7 +156,7 @@ bool same_bytes(const ChangeReport& report, const ListedEntry& before, const Lis
   std::uint64_t left = before.size;
   for (std::size_t i = 0; i < from.size(); ++i) {
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(left, SECTOR_SIZE));
-    if (std::memcmp(report.image + std::size_t{from[i]} * SECTOR_SIZE,
+    if (std::memcmp(report.image.get() + std::size_t{from[i]} * SECTOR_SIZE,
                     merged_sector(report, to[i]), length) != 0) {
       return false;
     }
@@ -178,13 +178,11 @@ FileChange change_of(const ChangeReport& report, std::uint32_t before, std::uint
   return change;
 }
 
-bool list_changes(ChangeReport& report) {
-  Growable<std::uint32_t> old_order;
-  Growable<std::uint32_t> new_order;
-  if (!sorted_files(report.before_files, old_order) ||
-      !sorted_files(report.after_files, new_order)) {
-    return false;
-  }
+void list_changes(ChangeReport& report) {
+  std::vector<std::uint32_t> old_order;
+  std::vector<std::uint32_t> new_order;
+  sorted_files(report.before_files, old_order);
+  sorted_files(report.after_files, new_order);
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < old_order.size() || j < new_order.size()) {
@@ -192,13 +190,13 @@ bool list_changes(ChangeReport& report) {
     if (order == 0) {
       order = compare_paths(report.before_files, old_order[i], report.after_files, new_order[j]);
     }
-    report.files.push(change_of(report, order <= 0 ? old_order[i] + 1 : 0,
+    report.files.push_back(change_of(report, order <= 0 ? old_order[i] + 1 : 0,
                                 order >= 0 ? new_order[j] + 1 : 0));
     if (order <= 0) ++i;
     if (order >= 0) ++j;
   }
-  // By group, then by path; a sort that needs no memory of its own.
-  std::ranges::sort(report.files.view(), [&](const FileChange& a, const FileChange& b) {
+  // By group, then by path.
+  std::ranges::sort(report.files, [&](const FileChange& a, const FileChange& b) {
     if (a.change != b.change) return static_cast<int>(a.change) < static_cast<int>(b.change);
     const bool a_after = a.after != 0;
     const bool b_after = b.after != 0;
@@ -207,7 +205,6 @@ bool list_changes(ChangeReport& report) {
                          b_after ? report.after_files : report.before_files,
                          (b_after ? b.after : b.before) - 1) < 0;
   });
-  return !report.files.failed();
 }
 
 // --- Areas ---------------------------------------------------------------
@@ -245,18 +242,18 @@ void find_areas(ChangeReport& report) {
 // Names entries of a listing, in path order: the first few, then how many
 // more.  ENTRIES is sorted here.
 void name_entries(ChangeReport& report, const FatListing& listing,
-                  Growable<std::uint32_t>& entries, std::string_view more) {
-  std::ranges::sort(entries.view(), [&](std::uint32_t a, std::uint32_t b) {
+                  std::vector<std::uint32_t>& entries, std::string_view more) {
+  std::ranges::sort(entries, [&](std::uint32_t a, std::uint32_t b) {
     return compare_paths(listing, a, listing, b) < 0;
   });
   for (std::size_t i = 0; i < entries.size() && i < NAMED; ++i) {
-    if (i > 0) append_text(report.texts, ", ");
+    if (i > 0) report.texts += ", ";
     append_path(report.texts, listing, entries[i]);
   }
   if (entries.size() > NAMED) {
-    append_text(report.texts, " and ");
+    report.texts += " and ";
     append_count(report.texts, entries.size() - NAMED);
-    append_text(report.texts, more);
+    report.texts += more;
   }
 }
 
@@ -267,7 +264,7 @@ void name_entries(ChangeReport& report, const FatListing& listing,
 // system reads as clusters in use, or as entries once the folder grows.
 bool reads_as_formatted(const ChangeReport& report, std::uint32_t sector, SectorUse use) {
   if (written(report, sector)) return true;
-  const std::byte* bytes = report.image + std::size_t{sector} * SECTOR_SIZE;
+  const std::byte* bytes = report.image.get() + std::size_t{sector} * SECTOR_SIZE;
   if (use == SectorUse::fat) return all_zero(std::span(bytes, SECTOR_SIZE));
   for (std::size_t at = 0; at < SECTOR_SIZE; at += 32) {
     const auto first = std::to_integer<std::uint8_t>(bytes[at]);
@@ -320,15 +317,15 @@ bool has_wrong_bytes(const ChangeReport& report, std::uint32_t index) {
 }
 
 void warn_other_disk(ChangeReport& report) {
-  Growable<std::uint32_t> wrong;
+  std::vector<std::uint32_t> wrong;
   for (std::uint32_t i = 0; i < report.after_files.entries.size(); ++i) {
-    if (has_wrong_bytes(report, i)) wrong.push(i);
+    if (has_wrong_bytes(report, i)) wrong.push_back(i);
   }
-  if (wrong.size() == 0 || wrong.failed()) return;
+  if (wrong.empty()) return;
   const std::size_t start = report.texts.size();
-  append_text(report.texts, OTHER_DISK_BEFORE);
+  report.texts += OTHER_DISK_BEFORE;
   name_entries(report, report.after_files, wrong, FILES_MORE);
-  append_text(report.texts, OTHER_DISK_AFTER);
+  report.texts += OTHER_DISK_AFTER;
   add_warning(report, WarningKind::other_disk, start);
 }
 
@@ -352,17 +349,17 @@ bool every_disk_sector_written(const ChangeReport& report, std::uint64_t sectors
 void warn_damage(ChangeReport& report) {
   const FatListing& before = report.before_files;
   const FatListing& after = report.after_files;
-  Growable<std::uint64_t> old_damage;
-  for (const ListedEntry& entry : before.entries.view()) {
-    if (entry.damage != Damage::none) old_damage.push(damage_key(entry));
+  std::vector<std::uint64_t> old_damage;
+  for (const ListedEntry& entry : before.entries) {
+    if (entry.damage != Damage::none) old_damage.push_back(damage_key(entry));
   }
-  std::ranges::sort(old_damage.view());
-  Growable<std::uint32_t> damaged;
+  std::ranges::sort(old_damage);
+  std::vector<std::uint32_t> damaged;
   for (std::uint32_t i = 0; i < after.entries.size(); ++i) {
     const ListedEntry& entry = after.entries[i];
     if (entry.damage != Damage::none &&
-        !std::ranges::binary_search(old_damage.view(), damage_key(entry))) {
-      damaged.push(i);
+        !std::ranges::binary_search(old_damage, damage_key(entry))) {
+      damaged.push_back(i);
     }
   }
   std::uint32_t lost = 0;
@@ -371,42 +368,42 @@ void warn_damage(ChangeReport& report) {
   }
   const bool gone = !after.found &&
                     !every_disk_sector_written(report, before.layout.total_sectors);
-  if ((damaged.size() == 0 && lost == 0 && !gone) || damaged.failed() || old_damage.failed()) {
+  if (damaged.empty() && lost == 0 && !gone) {
     return;
   }
   const std::size_t start = report.texts.size();
-  append_text(report.texts, DAMAGE_BEFORE);
-  std::ranges::sort(damaged.view(), [&](std::uint32_t a, std::uint32_t b) {
+  report.texts += DAMAGE_BEFORE;
+  std::ranges::sort(damaged, [&](std::uint32_t a, std::uint32_t b) {
     return compare_paths(after, a, after, b) < 0;
   });
   std::size_t named = 0;
   const auto separate = [&] {
-    if (named++ > 0) append_text(report.texts, "; ");
+    if (named++ > 0) report.texts += "; ";
   };
   if (gone) {
     separate();
-    append_text(report.texts, DAMAGE_GONE);
+    report.texts += DAMAGE_GONE;
   }
   for (std::size_t i = 0; i < damaged.size() && named < NAMED; ++i) {
     separate();
     append_path(report.texts, after, damaged[i]);
-    append_text(report.texts, ": ");
-    append_text(report.texts, damage_text(after.entries[damaged[i]].damage));
+    report.texts += ": ";
+    report.texts += damage_text(after.entries[damaged[i]].damage);
   }
   if (lost > 0) {
     separate();
     if (lost == 1) {
-      append_text(report.texts, DAMAGE_LOST_ONE);
+      report.texts += DAMAGE_LOST_ONE;
     } else {
       append_count(report.texts, lost);
-      append_text(report.texts, DAMAGE_LOST_MANY);
+      report.texts += DAMAGE_LOST_MANY;
     }
   }
   const std::size_t left = damaged.size() + (gone ? 1 : 0) + (lost > 0 ? 1 : 0) - named;
   if (left > 0) {
-    append_text(report.texts, "; and ");
+    report.texts += "; and ";
     append_count(report.texts, left);
-    append_text(report.texts, PROBLEMS_MORE);
+    report.texts += PROBLEMS_MORE;
   }
   add_warning(report, WarningKind::damage, start);
 }
@@ -454,7 +451,7 @@ bool sav_brings_whole_file_system(const ChangeReport& report) {
     for (std::uint32_t s = layout.fat_sector; s < layout.data_sector; ++s) {
       if (!structure_sector(s, after.use[s])) return false;
     }
-    for (const ListedEntry& entry : after.entries.view()) {
+    for (const ListedEntry& entry : after.entries) {
       for (const std::uint16_t s : sectors_of(after, entry)) {
         if (entry.folder ? !structure_sector(s, SectorUse::folder) : !written(report, s)) {
           return false;
@@ -479,21 +476,21 @@ bool sav_brings_whole_file_system(const ChangeReport& report) {
 // would lack where it has files at all.
 void warn_blank_image(ChangeReport& report) {
   const std::size_t start = report.texts.size();
-  append_text(report.texts, BLANK_IMAGE_TEXT);
-  Growable<std::uint32_t> missing;
+  report.texts += BLANK_IMAGE_TEXT;
+  std::vector<std::uint32_t> missing;
   const FatListing& after = report.after_files;
   for (std::uint32_t i = 0; i < after.entries.size(); ++i) {
     const ListedEntry& entry = after.entries[i];
     const auto sectors = sectors_of(after, entry);
     if (!entry.folder &&
         std::ranges::any_of(sectors, [&](std::uint16_t s) { return !written(report, s); })) {
-      missing.push(i);
+      missing.push_back(i);
     }
   }
-  if (missing.size() > 0 && !missing.failed()) {
-    append_text(report.texts, BLANK_IMAGE_FILES_BEFORE);
+  if (!missing.empty()) {
+    report.texts += BLANK_IMAGE_FILES_BEFORE;
     name_entries(report, after, missing, FILES_MORE);
-    append_text(report.texts, BLANK_IMAGE_FILES_AFTER);
+    report.texts += BLANK_IMAGE_FILES_AFTER;
   }
   add_warning(report, WarningKind::blank_image, start);
 }
@@ -526,13 +523,13 @@ bool sav_is_a_disk(const ChangeReport& report) {
 
 void warn_cut_record(ChangeReport& report) {
   const std::size_t start = report.texts.size();
-  append_text(report.texts, CUT_RECORD_BEFORE);
+  report.texts += CUT_RECORD_BEFORE;
   append_plural(report.texts, report.trailing_bytes, "byte", "bytes");
-  append_text(report.texts, CUT_RECORD_MIDDLE);
+  report.texts += CUT_RECORD_MIDDLE;
   if (report.records == 0) {
-    append_text(report.texts, "no record");
+    report.texts += "no record";
   } else {
-    append_text(report.texts, "its ");
+    report.texts += "its ";
     append_plural(report.texts, report.records, "whole record", "whole records");
   }
   add_warning(report, WarningKind::cut_record, start);
@@ -545,11 +542,11 @@ void warn_grows_image(ChangeReport& report) {
   const std::uint64_t end = sector_offset(report.largest_sector) + SECTOR_SIZE;
   if (end <= report.image_size || end <= LARGEST_DISK) return;
   const std::size_t start = report.texts.size();
-  append_text(report.texts, GROWS_IMAGE_BEFORE);
+  report.texts += GROWS_IMAGE_BEFORE;
   append_count(report.texts, report.largest_sector);
-  append_text(report.texts, GROWS_IMAGE_MIDDLE);
+  report.texts += GROWS_IMAGE_MIDDLE;
   append_count(report.texts, end);
-  append_text(report.texts, GROWS_IMAGE_AFTER);
+  report.texts += GROWS_IMAGE_AFTER;
   add_warning(report, WarningKind::grows_image, start);
 }
 
@@ -557,11 +554,11 @@ void warn_not_a_disk(ChangeReport& report) {
   if (report.image_blank || is_disk_size(report.image_size)) return;
   const std::size_t start = report.texts.size();
   if (report.image_size == LONGER_THAN_ANY_DISK) {
-    append_text(report.texts, NOT_A_DISK_LONGER);
+    report.texts += NOT_A_DISK_LONGER;
   } else {
-    append_text(report.texts, NOT_A_DISK_BEFORE);
+    report.texts += NOT_A_DISK_BEFORE;
     append_count(report.texts, report.image_size);
-    append_text(report.texts, NOT_A_DISK_AFTER);
+    report.texts += NOT_A_DISK_AFTER;
   }
   add_warning(report, WarningKind::not_a_disk, start);
 }
@@ -603,8 +600,8 @@ bool already_merged(const ChangeReport& report) {
   for (std::uint32_t s = 0; s < MAX_DISK_SECTORS; ++s) {
     if (!written(report, s)) continue;
     if (sector_offset(s) + SECTOR_SIZE > report.image_size ||
-        std::memcmp(report.image + std::size_t{s} * SECTOR_SIZE,
-                    report.sav_sectors + std::size_t{s} * SECTOR_SIZE, SECTOR_SIZE) != 0) {
+        std::memcmp(report.image.get() + std::size_t{s} * SECTOR_SIZE,
+                    report.sav_sectors.get() + std::size_t{s} * SECTOR_SIZE, SECTOR_SIZE) != 0) {
       return false;
     }
   }
@@ -614,54 +611,57 @@ bool already_merged(const ChangeReport& report) {
 void find_notes(ChangeReport& report) {
   if (!report.file_system) {
     const std::size_t start = report.texts.size();
-    append_text(report.texts, NO_FILE_SYSTEM_NOTE);
+    report.texts += NO_FILE_SYSTEM_NOTE;
     add_note(report, NoteKind::no_file_system, start);
   }
   if (already_merged(report)) {
     const std::size_t start = report.texts.size();
-    append_text(report.texts, ALREADY_MERGED_NOTE);
+    report.texts += ALREADY_MERGED_NOTE;
     add_note(report, NoteKind::already_merged, start);
   }
   const FatListing& listing = report.after_files.found ? report.after_files : report.before_files;
   if (listing.too_deep_folders > 0) {
-    Growable<std::uint32_t> deep;
+    std::vector<std::uint32_t> deep;
     for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
-      if (listing.entries[i].too_deep) deep.push(i);
+      if (listing.entries[i].too_deep) deep.push_back(i);
     }
     const std::size_t start = report.texts.size();
-    append_text(report.texts, TOO_DEEP_NOTE);
+    report.texts += TOO_DEEP_NOTE;
     name_entries(report, listing, deep, " more folders");
     add_note(report, NoteKind::too_deep, start);
   }
 }
 
-void release_images(ChangeReport& report) {
-  std::free(report.image);
-  std::free(report.sav_sectors);
-  report.image = nullptr;
-  report.sav_sectors = nullptr;
+// calloc, not a vector: pages that nothing writes (all past a 720 KB
+// image) cost nothing until they are read, and then only the system's
+// zero page.
+// Memory running out throws as the standard library does; where there are
+// no exceptions (the web page's module), the call ends in a trap.
+DiskRoom zeroed_disk_room() {
+  DiskRoom room(static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1)));
+#if defined(__cpp_exceptions)
+  if (room == nullptr) throw std::bad_alloc();
+#else
+  if (room == nullptr) __builtin_trap();
+#endif
+  return room;
 }
 
 }  // namespace
 
-ChangeReport::~ChangeReport() { release_images(*this); }
+void FreeDiskRoom::operator()(std::byte* room) const { std::free(room); }
 
 std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report) {
   // A report made again (the page's, the fuzz target's) keeps its room.
   // Of `sav_sectors` only the sectors that records write are ever read,
   // and each record writes its sector whole, so it needs no clearing.
   if (report.image != nullptr && report.sav_sectors != nullptr) {
-    std::memset(report.image, 0, MAX_DISK_BYTES);
-    return std::span<std::byte, MAX_DISK_BYTES>(report.image, MAX_DISK_BYTES);
+    std::memset(report.image.get(), 0, MAX_DISK_BYTES);
+  } else {
+    report.image = zeroed_disk_room();
+    report.sav_sectors = zeroed_disk_room();
   }
-  release_images(report);
-  // calloc: pages that nothing writes (all past a 720 KB image) cost
-  // nothing until they are read, and then only the system's zero page.
-  report.image = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
-  report.sav_sectors = static_cast<std::byte*>(std::calloc(MAX_DISK_BYTES, 1));
-  if (report.image == nullptr || report.sav_sectors == nullptr) release_images(report);
-  // A null span of the full extent tells the caller that memory ran out.
-  return std::span<std::byte, MAX_DISK_BYTES>(report.image, MAX_DISK_BYTES);
+  return std::span<std::byte, MAX_DISK_BYTES>(report.image.get(), MAX_DISK_BYTES);
 }
 
 void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
@@ -669,10 +669,10 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
   // What the image holds past its first MAX_DISK_BYTES no file can reach.
   const auto kept = static_cast<std::size_t>(
       std::min<std::uint64_t>({bytes_read, image_size, MAX_DISK_BYTES}));
-  const std::span<const std::byte> image(report.image, kept);
+  const std::span<const std::byte> image(report.image.get(), kept);
   // Bytes read past the image's length (a file that shrank meanwhile)
   // are not the image's.
-  if (bytes_read > kept) std::memset(report.image + kept, 0, bytes_read - kept);
+  if (bytes_read > kept) std::memset(report.image.get() + kept, 0, bytes_read - kept);
   report.image_size = image_size;
   report.image_blank = all_zero(image);
   report.image_like_sav = reads_as_records(image, image_size);
@@ -685,14 +685,12 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
   report.sav_unending = false;
 }
 
-bool start_report(ChangeReport& report, std::span<const std::byte> image_start,
+void start_report(ChangeReport& report, std::span<const std::byte> image_start,
                   std::uint64_t image_size) {
   const auto room = image_room(report);
-  if (room.data() == nullptr) return false;
   const std::size_t given = std::min(image_start.size(), MAX_DISK_BYTES);
   if (given > 0) std::memcpy(room.data(), image_start.data(), given);
   start_report_in_place(report, given, image_size);
-  return true;
 }
 
 void add_sav_record(ChangeReport& report, const SectorRecord& record) {
@@ -706,8 +704,8 @@ void add_sav_record(ChangeReport& report, const SectorRecord& record) {
     return;
   }
   ++report.records_for[record.sector];
-  std::memcpy(report.sav_sectors + std::size_t{record.sector} * SECTOR_SIZE, record.data.data(),
-              SECTOR_SIZE);
+  std::memcpy(report.sav_sectors.get() + std::size_t{record.sector} * SECTOR_SIZE,
+              record.data.data(), SECTOR_SIZE);
 }
 
 void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav) {
@@ -717,7 +715,7 @@ void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav) {
   }
 }
 
-bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {
+void finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {
   report.trailing_bytes = trailing_bytes;
   report.files.clear();
   report.warnings.clear();
@@ -725,14 +723,13 @@ bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {
   report.texts.clear();
   report.writes_boot = report.writes_fats = report.writes_folders = false;
   report.unowned_sectors = 0;
-  if (report.image == nullptr) return false;
-  if (!read_both_disks(report)) return false;
+  if (report.image == nullptr) static_cast<void>(image_room(report));
+  read_both_disks(report);
   report.file_system = report.before_files.found || report.after_files.found;
-  if (!list_changes(report)) return false;
+  list_changes(report);
   find_areas(report);
   find_warnings(report);
   find_notes(report);
-  return !report.warnings.failed() && !report.notes.failed() && !report.texts.failed();
 }
 
 const std::byte* merged_disk_sector(const ChangeReport& report, std::uint32_t sector) {
@@ -740,8 +737,8 @@ const std::byte* merged_disk_sector(const ChangeReport& report, std::uint32_t se
   return merged_sector(report, sector);
 }
 
-std::span<const char> remark_text(const ChangeReport& report, const Remark& remark) {
-  return report.texts.view().subspan(remark.text_offset, remark.text_length);
+std::string_view remark_text(const ChangeReport& report, const Remark& remark) {
+  return std::string_view(report.texts).substr(remark.text_offset, remark.text_length);
 }
 
 const ListedEntry* entry_before(const ChangeReport& report, const FileChange& file) {
@@ -752,7 +749,7 @@ const ListedEntry* entry_after(const ChangeReport& report, const FileChange& fil
   return file.after == 0 ? nullptr : &report.after_files.entries[file.after - 1];
 }
 
-void append_file_path(Growable<char>& text, const ChangeReport& report, const FileChange& file) {
+void append_file_path(std::string& text, const ChangeReport& report, const FileChange& file) {
   if (file.after != 0) {
     append_path(text, report.after_files, file.after - 1);
   } else {

@@ -129,7 +129,6 @@ struct Walk {
   DiskBytes disk;
   FatListing& listing;
   std::uint32_t sectors_spent = 0;
-  bool out_of_memory = false;
 };
 
 void add_damage(FatListing& listing, std::uint32_t index, Damage damage) {
@@ -175,10 +174,7 @@ void hold_sectors(Walk& walk, std::uint32_t cluster, std::uint32_t me, std::uint
     } else if (listing.owner[s] != me) {
       listing.shared[s] = true;
     }
-    if (!listing.sectors.push(static_cast<std::uint16_t>(s))) {
-      walk.out_of_memory = true;
-      return;
-    }
+    listing.sectors.push_back(static_cast<std::uint16_t>(s));
     ++entry.sector_count;
   }
 }
@@ -229,7 +225,7 @@ void walk_file(Walk& walk, std::uint32_t index) {
     return;
   }
   std::uint64_t walked = 0;
-  while (!walk.out_of_memory) {
+  for (;;) {
     if (listing.walked_by[cluster] == me) {
       add_damage(listing, index, Damage::loops);
       return;
@@ -299,7 +295,7 @@ void walk_folder(Walk& walk, std::uint32_t index) {
     add_damage(listing, index, Damage::free_cluster);
     return;
   }
-  while (!walk.out_of_memory) {
+  for (;;) {
     if (listing.walked_by[cluster] == me) {
       add_damage(listing, index, Damage::loops);
       break;
@@ -316,7 +312,6 @@ void walk_folder(Walk& walk, std::uint32_t index) {
     if (next == 0) break;
     cluster = next;
   }
-  if (walk.out_of_memory) return;
   const ListedEntry& entry = listing.entries[index];
   if (entry.sector_count == 0) return;
   // A folder begins with its "." and ".." entries; clusters that do not
@@ -364,14 +359,11 @@ void read_folder_sectors(Walk& walk, FolderSectors sectors, std::uint32_t parent
       listed.parent = parent;
       listed.first_cluster = little_endian(entry, FIRST_CLUSTER, 2);
       listed.size = listed.folder ? 0 : little_endian(entry, FILE_SIZE, 4);
-      if (!listing.entries.push(listed)) {
-        walk.out_of_memory = true;
-        return;
-      }
+      listing.entries.push_back(listed);
     }
   }
   const auto end = static_cast<std::uint32_t>(listing.entries.size());
-  for (std::uint32_t i = begin; i < end && !walk.out_of_memory; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i) {
     if (listing.entries[i].folder) walk_folder(walk, i);
   }
 }
@@ -471,28 +463,28 @@ std::size_t lineage(const FatListing& listing, std::uint32_t index,
 
 }  // namespace
 
-void append_name_byte(Growable<char>& text, std::uint8_t byte) {
+void append_name_byte(std::string& text, std::uint8_t byte) {
   std::array<char, 4> spelled;
   const std::size_t length = spell_name_byte(byte, spelled.data());
-  text.append(std::span<const char>(spelled.data(), length));
+  text.append(spelled.data(), length);
 }
 
-void append_entry_name(Growable<char>& text, const std::array<std::uint8_t, 11>& name) {
+void append_entry_name(std::string& text, const std::array<std::uint8_t, 11>& name) {
   ListedEntry entry;
   entry.name = name;
   NameText spelled;
   const std::size_t length = spell_name(entry, spelled);
-  text.append(std::span<const char>(spelled.data(), length));
+  text.append(spelled.data(), length);
 }
 
-void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t index) {
+void append_path(std::string& text, const FatListing& listing, std::uint32_t index) {
   std::array<std::uint32_t, MAX_FOLDER_DEPTH + 1> levels;
   const std::size_t count = lineage(listing, index, levels);
   NameText name;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) text.push('/');
+    if (i > 0) text += '/';
     const std::size_t length = spell_name(listing.entries[levels[i]], name);
-    text.append(std::span<const char>(name.data(), length));
+    text.append(name.data(), length);
   }
 }
 
@@ -579,7 +571,7 @@ std::uint32_t fat12_cell(DiskBytes disk, const Fat12Layout& layout, std::uint32_
   return (cluster % 2 == 0) ? (word & 0xFFFU) : (word >> 4U);
 }
 
-bool read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing) {
+void read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing) {
   clear_listing(listing);
   listing.found = true;
   listing.layout = layout;
@@ -588,20 +580,19 @@ bool read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing) 
   read_folder_sectors(walk, {true, layout.root_sector, layout.root_sectors}, 0, 1);
   // Files last: a folder's sectors are read once, by the first folder
   // that reaches them, and files are followed whole.
-  for (std::uint32_t i = 0; i < listing.entries.size() && !walk.out_of_memory; ++i) {
+  for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
     if (!listing.entries[i].folder) walk_file(walk, i);
   }
   find_lost_clusters(disk, listing);
-  return !walk.out_of_memory && !listing.entries.failed() && !listing.sectors.failed();
 }
 
-bool read_fat12(DiskBytes disk, std::uint64_t disk_sectors, FatListing& listing) {
+void read_fat12(DiskBytes disk, std::uint64_t disk_sectors, FatListing& listing) {
   Fat12Layout layout;
   if (!find_fat12_layout(disk, disk_sectors, layout)) {
     clear_listing(listing);
-    return true;
+    return;
   }
-  return read_fat12(disk, layout, listing);
+  read_fat12(disk, layout, listing);
 }
 
 bool looks_like_folder_sector(SectorBytes sector) {

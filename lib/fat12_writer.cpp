@@ -3,34 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <memory>
+#include <string>
 
 namespace savtools {
 
 namespace {
 
 using namespace dir_entry;
-
-// The listing is large (tables for every sector and cluster of the
-// largest floppy), so it lives on the heap for the one change it serves.
-class ListingRoom {
- public:
-  ListingRoom() {
-    void* room = std::malloc(sizeof(FatListing));
-    if (room != nullptr) listing_ = new (room) FatListing;
-  }
-  ListingRoom(const ListingRoom&) = delete;
-  ListingRoom& operator=(const ListingRoom&) = delete;
-  ~ListingRoom() {
-    if (listing_ == nullptr) return;
-    listing_->~FatListing();
-    std::free(listing_);
-  }
-  [[nodiscard]] FatListing* get() const { return listing_; }
-
- private:
-  FatListing* listing_ = nullptr;
-};
 
 // The disk as a change sees it: its bytes, its listing, and the folder the
 // change is in (index + 1 into the listing's entries; 0 for the root).
@@ -135,12 +115,12 @@ std::string_view trimmed(std::string_view text) {
 bool find_folder(const FatListing& listing, std::string_view path, std::uint32_t& folder) {
   folder = 0;
   if (path.empty()) return true;
-  Growable<char> text;
+  std::string text;
   for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
     if (!listing.entries[i].folder) continue;
     text.clear();
     append_path(text, listing, i);
-    if (std::string_view(text.view().data(), text.size()) == path) {
+    if (text == path) {
       folder = i + 1;
       return !listing.entries[i].too_deep;
     }
@@ -149,11 +129,11 @@ bool find_folder(const FatListing& listing, std::string_view path, std::uint32_t
 }
 
 bool find_entry(const FatListing& listing, std::string_view path, std::uint32_t& index) {
-  Growable<char> text;
+  std::string text;
   for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
     text.clear();
     append_path(text, listing, i);
-    if (std::string_view(text.view().data(), text.size()) == path) {
+    if (text == path) {
       index = i;
       return true;
     }
@@ -464,10 +444,7 @@ bool room_for(const Edit& edit, std::uint32_t needed, std::uint32_t freed, EditR
 // Reads the disk and checks that it may be written into; finds the folder.
 bool start_edit(WritableDisk disk, FatListing& listing, std::string_view folder,
                 EditResult& result, std::uint32_t& folder_index) {
-  if (!read_fat12(DiskBytes(disk.bytes.data(), MAX_DISK_BYTES), disk.sectors, listing)) {
-    result.outcome = EditOutcome::out_of_memory;
-    return false;
-  }
+  read_fat12(DiskBytes(disk.bytes.data(), MAX_DISK_BYTES), disk.sectors, listing);
   if (!listing.found) {
     result.outcome = EditOutcome::no_file_system;
     return false;
@@ -485,15 +462,9 @@ bool start_edit(WritableDisk disk, FatListing& listing, std::string_view folder,
 
 // A subfolder holds nothing but its "." and ".." entries.
 bool folder_is_empty(const Edit& edit, std::uint32_t index) {
-  return std::ranges::none_of(edit.listing.entries.view(), [&](const ListedEntry& entry) {
+  return std::ranges::none_of(edit.listing.entries, [&](const ListedEntry& entry) {
     return entry.parent == index + 1;
   });
-}
-
-EditResult out_of_memory() {
-  EditResult result;
-  result.outcome = EditOutcome::out_of_memory;
-  return result;
 }
 
 }  // namespace
@@ -502,11 +473,12 @@ EditResult out_of_memory() {
 EditResult map_file_name(WritableDisk disk, std::string_view folder,
                          std::string_view computer_name) {
   EditResult result;
-  const ListingRoom room;
-  if (room.get() == nullptr) return out_of_memory();
+  // Large (tables for every sector and cluster of the largest floppy): on
+  // the heap, for the one change it serves.
+  const auto room = std::make_unique<FatListing>();
   std::uint32_t folder_index = 0;
-  if (!start_edit(disk, *room.get(), folder, result, folder_index)) return result;
-  const Edit edit{disk, *room.get(), folder_index};
+  if (!start_edit(disk, *room, folder, result, folder_index)) return result;
+  const Edit edit{disk, *room, folder_index};
   result.mapped = map_name(edit, computer_name, false);
   return result;
 }
@@ -515,11 +487,10 @@ EditResult map_file_name(WritableDisk disk, std::string_view folder,
 EditResult put_file(WritableDisk disk, std::string_view folder, std::string_view computer_name,
                     std::span<const std::byte> bytes, const DosTime& time) {
   EditResult result;
-  const ListingRoom room;
-  if (room.get() == nullptr) return out_of_memory();
+  const auto room = std::make_unique<FatListing>();
   std::uint32_t folder_index = 0;
-  if (!start_edit(disk, *room.get(), folder, result, folder_index)) return result;
-  const Edit edit{disk, *room.get(), folder_index};
+  if (!start_edit(disk, *room, folder, result, folder_index)) return result;
+  const Edit edit{disk, *room, folder_index};
   result.mapped = map_name(edit, computer_name, false);
   if (bytes.size() > 0xFFFFFFFFU) {
     result.outcome = EditOutcome::no_room;
@@ -577,11 +548,10 @@ EditResult put_file(WritableDisk disk, std::string_view folder, std::string_view
 EditResult make_folder(WritableDisk disk, std::string_view parent, std::string_view computer_name,
                        const DosTime& time) {
   EditResult result;
-  const ListingRoom room;
-  if (room.get() == nullptr) return out_of_memory();
+  const auto room = std::make_unique<FatListing>();
   std::uint32_t folder_index = 0;
-  if (!start_edit(disk, *room.get(), parent, result, folder_index)) return result;
-  const Edit edit{disk, *room.get(), folder_index};
+  if (!start_edit(disk, *room, parent, result, folder_index)) return result;
+  const Edit edit{disk, *room, folder_index};
   // A name that needs no change and is there already is taken.
   const MappedName plain = plain_mapping(computer_name);
   if (!plain.changed && entry_named(edit, plain.name) != nullptr) {
@@ -613,11 +583,10 @@ EditResult make_folder(WritableDisk disk, std::string_view parent, std::string_v
 
 EditResult delete_entry(WritableDisk disk, std::string_view path) {
   EditResult result;
-  const ListingRoom room;
-  if (room.get() == nullptr) return out_of_memory();
+  const auto room = std::make_unique<FatListing>();
   std::uint32_t folder_index = 0;
-  if (!start_edit(disk, *room.get(), "", result, folder_index)) return result;
-  FatListing& listing = *room.get();
+  if (!start_edit(disk, *room, "", result, folder_index)) return result;
+  FatListing& listing = *room;
   std::uint32_t index = 0;
   if (!find_entry(listing, path, index)) {
     result.outcome = EditOutcome::no_file;
@@ -639,7 +608,7 @@ EditResult delete_entry(WritableDisk disk, std::string_view path) {
   return result;
 }
 
-void append_mapped_name(Growable<char>& text, const MappedName& name) {
+void append_mapped_name(std::string& text, const MappedName& name) {
   append_entry_name(text, name.name);
 }
 
@@ -663,10 +632,8 @@ std::string_view edit_outcome_name(EditOutcome outcome) {
       return "not-empty";
     case EditOutcome::name_taken:
       return "name-taken";
-    case EditOutcome::out_of_memory:
-      return "out-of-memory";
   }
-  return "out-of-memory";
+  return "done";
 }
 
 std::string_view edit_outcome_text(EditOutcome outcome) {
@@ -689,8 +656,6 @@ std::string_view edit_outcome_text(EditOutcome outcome) {
       return "the folder is not empty";
     case EditOutcome::name_taken:
       return "a file or folder of that name is there already";
-    case EditOutcome::out_of_memory:
-      return "there is no memory for the change";
   }
   return "";
 }

@@ -9,8 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
-#include "error_line.hpp"
 #include "savtools/file_io.hpp"
 #include "savtools/memory_files.hpp"
 
@@ -30,7 +31,7 @@ struct MemoryFile {
 };
 
 std::array<MemoryFile, MEMORY_FILE_SLOTS> files;
-ErrorLine last_line;
+std::string last_line;
 
 std::string_view name_of(const MemoryFile& file) {
   return {file.name.data(), file.name_length};
@@ -117,13 +118,10 @@ std::span<const std::byte> memory_file_bytes(std::string_view name) {
 
 void remove_memory_files() {
   for (MemoryFile& file : files) discard(file);
-  last_line = ErrorLine{};
+  last_line.clear();
 }
 
-std::string_view last_error_line() {
-  if (last_line.length == 0) return {};
-  return {last_line.bytes.data(), last_line.length - 1};
-}
+std::string_view last_error_line() { return last_line; }
 
 void prepare_process() {}
 
@@ -203,7 +201,7 @@ bool close_output(File& file) {
 
 void close_unwritten(File& file) { file.handle = -1; }
 
-void write_error_line(std::string_view text) { last_line = make_error_line(text); }
+void write_error_line(std::string_view text) { last_line = text; }
 
 // The page's module has no standard streams: what it reports, it returns.
 File standard_output() { return File{}; }

@@ -17,9 +17,9 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "error_line.hpp"
 #include "read_back.hpp"
 #include "posix_calls.hpp"
 #include "savtools/file_io.hpp"
@@ -178,10 +178,12 @@ void close_unwritten(File& file) {
 }
 
 void write_error_line(std::string_view text) {
-  const ErrorLine line = make_error_line(text);
+  // The message and its line end in one write.
+  std::string line(text);
+  line += '\n';
   std::size_t done = 0;
-  while (done < line.length) {
-    const ssize_t put = ::write(STDERR_FILENO, line.bytes.data() + done, line.length - done);
+  while (done < line.size()) {
+    const ssize_t put = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
     // Deliberately not reported: with stderr broken there is nowhere to say
     // so, and the exit status still tells the failure.
     if (put == 0 || transfer_failed(put)) return;

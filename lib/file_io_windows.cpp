@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
-#include "error_line.hpp"
 #include "read_back.hpp"
 #include "savtools/file_io.hpp"
 #include "savtools/wide_names.hpp"
@@ -282,15 +282,17 @@ void close_unwritten(File& file) {
 // ends in "\n" alone, byte for byte what the POSIX programs print.  A
 // console shows it as a line all the same.
 void write_error_line(std::string_view text) {
-  const ErrorLine line = make_error_line(text);
+  // The message and its line end in one write.
+  std::string line(text);
+  line += '\n';
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   std::size_t done = 0;
-  while (done < line.length) {
+  while (done < line.size()) {
     DWORD put = 0;
     // Deliberately not reported: with stderr broken there is nowhere to say
     // so, and the exit status still tells the failure.
-    if (!WriteFile(error, line.bytes.data() + done, chunk(line.length - done), &put, nullptr) ||
+    if (!WriteFile(error, line.data() + done, chunk(line.size() - done), &put, nullptr) ||
         put == 0) {
       return;
     }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "savtools/conversion.hpp"
+#include "savtools/conversion_files.hpp"
 #include "savtools/file_io.hpp"
 #include "savtools/sav_format.hpp"
 

@@ -57,7 +57,7 @@ int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
 // not a mistake: a file of that name is still read as the second of two
 // operands.
 int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
-                         ConversionRoutine report) {
+                         ReportRoutine report) {
   prepare_process();
   if (argc == 2 && std::string_view(argv[1]) == "--help") return show_help(texts);
   if (argc != 3) return show_usage(texts, STATUS_TROUBLE);

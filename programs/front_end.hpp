@@ -36,10 +36,14 @@ using TwoInputRoutine = int (*)(const char* first_path, const char* second_path,
 int run_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
                   TwoInputRoutine convert);
 
+// savinfo's routine: it reads the sav file and the image, writes neither,
+// and gives diff's statuses.
+using ReportRoutine = int (*)(const char* sav_path, const char* dsk_path);
+
 // savinfo's front end: exactly two operands, else the usage and status 2;
 // "--help" alone puts the usage on standard output, status 0.
 int run_report_front_end(int argc, const char* const* argv, const ProgramTexts& texts,
-                         ConversionRoutine report);
+                         ReportRoutine report);
 
 #ifdef _WIN32
 // The same for the operands as Windows gives them, in UTF-16 (wmain):
@@ -49,7 +53,7 @@ int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& text
 int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
                   TwoInputRoutine convert);
 int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
-                         ConversionRoutine report);
+                         ReportRoutine report);
 #endif
 
 }  // namespace savtools

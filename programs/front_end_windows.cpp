@@ -46,8 +46,8 @@ int run_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& text
 }
 
 int run_report_front_end(int argc, const wchar_t* const* argv, const ProgramTexts& texts,
-                         ConversionRoutine report) {
-  return with_narrow_operands<2, ConversionRoutine>(argc, argv, texts, report,
+                         ReportRoutine report) {
+  return with_narrow_operands<2, ReportRoutine>(argc, argv, texts, report,
                                                     run_report_front_end);
 }
 

@@ -42,14 +42,14 @@ std::ostream& operator<<(std::ostream& out, const Listed& listed) {
 }
 
 std::string path_text(const FatListing& listing, std::uint32_t index) {
-  Growable<char> text;
+  std::string text;
   append_path(text, listing, index);
-  return {text.view().data(), text.size()};
+  return text;
 }
 
 std::unique_ptr<FatListing> read_listing(const Disk& disk) {
   auto listing = std::make_unique<FatListing>();
-  EXPECT_TRUE(read_fat12(disk.view(), 1440, *listing));
+  read_fat12(disk.view(), 1440, *listing);
   EXPECT_TRUE(listing->found);
   return listing;
 }
@@ -280,24 +280,24 @@ TEST(Fat12Test, CountsClustersInUseByNoEntry) {
 std::unique_ptr<ChangeReport> report_of(const Disk& before, const Disk& after,
                                         const std::vector<std::uint32_t>& sectors) {
   auto report = std::make_unique<ChangeReport>();
-  EXPECT_TRUE(start_report(*report, before.bytes, 737280));
+  start_report(*report, before.bytes, 737280);
   for (const std::uint32_t s : sectors) {
     add_sav_record(*report, {s, std::span(after.bytes).subspan(std::size_t{s} * 512).first<512>()});
   }
-  EXPECT_TRUE(finish_report(*report, 0));
+  finish_report(*report, 0);
   return report;
 }
 
 std::string json_of(const ChangeReport& report) {
-  Growable<char> json;
-  EXPECT_TRUE(report_json(report, json));
-  return {json.view().data(), json.size()};
+  std::string json;
+  report_json(report, json);
+  return json;
 }
 
 // The warnings as savinfo prints them, one a line.
 std::string warnings_of(const ChangeReport& report) {
   std::string text;
-  for (const Remark& warning : report.warnings.view()) {
+  for (const Remark& warning : report.warnings) {
     const auto sentence = remark_text(report, warning);
     text += "warning: " + std::string(warning_kind_name(static_cast<WarningKind>(warning.kind))) +
             ": " + std::string(sentence.data(), sentence.size()) + "\n";
@@ -308,12 +308,11 @@ std::string warnings_of(const ChangeReport& report) {
 // The files that are not the same, as savinfo prints them.
 std::string changes_of(const ChangeReport& report) {
   std::string text;
-  for (const FileChange& file : report.files.view()) {
+  for (const FileChange& file : report.files) {
     if (file.change == Change::same) continue;
-    Growable<char> path;
+    std::string path;
     append_file_path(path, report, file);
-    text += std::string(1, "AMD"[static_cast<int>(file.change)]) + ' ' +
-            std::string(path.view().data(), path.size()) + "\n";
+    text += std::string(1, "AMD"[static_cast<int>(file.change)]) + ' ' + path + "\n";
   }
   return text;
 }
@@ -505,13 +504,13 @@ TEST(ChangeReportTest, SaysWhatLog2imgWouldDoWithASavFileItCannotApplyWhole) {
   const Session session;
   const auto farthest = [&](std::uint32_t sector, std::uint64_t trailing) {
     auto report = std::make_unique<ChangeReport>();
-    EXPECT_TRUE(start_report(*report, session.before.bytes, 737280));
+    start_report(*report, session.before.bytes, 737280);
     for (const std::uint32_t s : {1U, 4U, ROOT, sector_of_cluster(5)}) {
       add_sav_record(*report,
                      {s, std::span(session.after.bytes).subspan(std::size_t{s} * 512).first<512>()});
     }
     add_sav_record(*report, {sector, std::span(session.after.bytes).first<512>()});
-    EXPECT_TRUE(finish_report(*report, trailing));
+    finish_report(*report, trailing);
     return warnings_of(*report);
   };
   EXPECT_EQ(farthest(5759, 0), "");

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -20,6 +22,29 @@
 #include "savtools/sav_survey.hpp"
 
 #define SAVTOOLS_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+// Where a program with exceptions would throw (memory running out, a
+// length past all bounds), the standard library here calls this; its own
+// would print first, which would bring in the C library's stdio and the
+// system calls a page does not give.  A trap ends the call, and the page
+// says that it failed.
+#if defined(_LIBCPP_VERSION)
+[[noreturn]] void std::__libcpp_verbose_abort(const char* /*format*/, ...) { __builtin_trap(); }
+#endif
+
+// The library's own operator new throws std::bad_alloc, and a throw with
+// no handler prints before it aborts: the same stdio.  Memory that cannot
+// be had traps here instead.
+void* operator new(std::size_t bytes) {
+  void* room = std::malloc(bytes == 0 ? 1 : bytes);
+  if (room == nullptr) __builtin_trap();
+  return room;
+}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void operator delete(void* room) noexcept { std::free(room); }
+void operator delete(void* room, std::size_t /*bytes*/) noexcept { std::free(room); }
+void operator delete[](void* room) noexcept { std::free(room); }
+void operator delete[](void* room, std::size_t /*bytes*/) noexcept { std::free(room); }
 
 namespace {
 
@@ -77,13 +102,13 @@ int outcome_of(savtools::Outcome outcome) {
 }
 
 savtools::ChangeReport report;
-savtools::Growable<char> report_text;
+std::string report_text;
 
 // The disk the page changes: the merged disk of the last report, as long
 // as a floppy at most, changed by the FAT12 writer.
 std::array<std::byte, savtools::MAX_DISK_BYTES> edited_disk;
 std::uint64_t edited_length = 0;
-savtools::Growable<char> edit_text;
+std::string edit_text;
 // Names and paths from the page, in UTF-8: a folder's, then a name's.
 std::array<char, 4096> text_room;
 
@@ -127,7 +152,8 @@ std::uint64_t edited_end() {
 // The change's outcome as JSON, for the page: 1 when it is there, 0 when
 // memory ran out.
 int edit_outcome(const savtools::EditResult& result) {
-  return savtools::edit_result_json(result, edit_text) ? 1 : 0;
+  savtools::edit_result_json(result, edit_text);
+  return 1;
 }
 
 }  // namespace
@@ -217,10 +243,11 @@ SAVTOOLS_EXPORT(savtools_report)
 int make_report(double image_size) {
   const auto image = savtools::memory_file_bytes(DSK_PATH);
   const auto sav = savtools::memory_file_bytes(SAV_PATH);
-  if (!savtools::start_report(report, image, static_cast<std::uint64_t>(image_size))) return 0;
+  savtools::start_report(report, image, static_cast<std::uint64_t>(image_size));
   savtools::add_sav_bytes(report, sav);
-  if (!savtools::finish_report(report, sav.size() % savtools::RECORD_SIZE)) return 0;
-  return savtools::report_json(report, report_text) ? 1 : 0;
+  savtools::finish_report(report, sav.size() % savtools::RECORD_SIZE);
+  savtools::report_json(report, report_text);
+  return 1;
 }
 
 // What the last report found of the image itself: bit 0, it is blank
@@ -246,7 +273,7 @@ const std::byte* merged_sector(std::uint32_t sector) {
 // "damage", "sectors"}], "areas": {"boot", "fats", "directories",
 // "unowned"}, "warnings": [{"kind", "text"}], "notes": [{"kind", "text"}]}.
 SAVTOOLS_EXPORT(savtools_report_json)
-const char* report_json() { return report_text.view().data(); }
+const char* report_json() { return report_text.data(); }
 
 SAVTOOLS_EXPORT(savtools_report_json_length)
 std::uint32_t report_json_length() { return static_cast<std::uint32_t>(report_text.size()); }
@@ -326,11 +353,14 @@ SAVTOOLS_EXPORT(savtools_edit_disk)
 int edit_disk() {
   // The writer's own check, through a change that writes nothing.
   const savtools::EditResult result = savtools::map_file_name(writable_disk(), "", "");
-  if (result.outcome == savtools::EditOutcome::out_of_memory) return 0;
   static savtools::FatListing listing;
   const savtools::DiskBytes disk(edited_disk.data(), savtools::MAX_DISK_BYTES);
   const bool open = result.outcome == savtools::EditOutcome::done;
-  if (open && !savtools::read_fat12(disk, writable_disk().sectors, listing)) return 0;
+  if (open) {
+    savtools::read_fat12(disk, writable_disk().sectors, listing);
+  } else {
+    listing = savtools::FatListing{};
+  }
   std::uint64_t free_bytes = 0;
   const savtools::Fat12Layout& layout = listing.layout;
   for (std::uint32_t c = 2; open && c < layout.clusters + 2; ++c) {
@@ -338,30 +368,14 @@ int edit_disk() {
       free_bytes += std::uint64_t{layout.sectors_per_cluster} * savtools::SECTOR_SIZE;
     }
   }
-  edit_text.clear();
-  savtools::append_text(edit_text, "{\"outcome\": \"");
-  savtools::append_text(edit_text, savtools::edit_outcome_name(result.outcome));
-  savtools::append_text(edit_text, "\", \"text\": \"");
-  savtools::append_text(edit_text, savtools::edit_outcome_text(result.outcome));
-  savtools::append_text(edit_text, "\", \"free\": ");
-  savtools::append_number(edit_text, free_bytes);
-  savtools::append_text(edit_text, ", \"folders\": [");
-  bool first = true;
-  for (std::uint32_t i = 0; open && i < listing.entries.size(); ++i) {
-    if (!listing.entries[i].folder || listing.entries[i].too_deep) continue;
-    savtools::append_text(edit_text, first ? "\"" : ", \"");
-    savtools::append_path(edit_text, listing, i);
-    edit_text.push('"');
-    first = false;
-  }
-  savtools::append_text(edit_text, "]}");
-  return edit_text.failed() ? 0 : 1;
+  savtools::disk_edit_json(result, listing, free_bytes, edit_text);
+  return 1;
 }
 
 // The last change's outcome as UTF-8 JSON (all ASCII), of the shape
 // {"outcome", "text", "name", "changed", "replaces", "free", "needed"}.
 SAVTOOLS_EXPORT(savtools_edit_json)
-const char* edit_json() { return edit_text.view().data(); }
+const char* edit_json() { return edit_text.data(); }
 
 SAVTOOLS_EXPORT(savtools_edit_json_length)
 std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.size()); }

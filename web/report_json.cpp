@@ -3,7 +3,9 @@
 // read, and the sentences are ours.
 #include "report_json.hpp"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "savtools/report_texts.hpp"
 
@@ -13,126 +15,139 @@ namespace {
 
 // Quotes and backslashes escaped as JSON asks; nothing else in our
 // strings needs it.
-void put_string(Growable<char>& json, std::span<const char> text) {
-  json.push('"');
+void put_string(std::string& json, std::string_view text) {
+  json += '"';
   for (const char c : text) {
-    if (c == '"' || c == '\\') json.push('\\');
-    json.push(c);
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
   }
-  json.push('"');
+  json += '"';
 }
 
-void put_string(Growable<char>& json, std::string_view text) {
-  put_string(json, std::span<const char>(text.data(), text.size()));
-}
+void put_bool(std::string& json, bool value) { json += value ? "true" : "false"; }
 
-void put_bool(Growable<char>& json, bool value) { append_text(json, value ? "true" : "false"); }
-
-void put_size(Growable<char>& json, bool exists, std::uint32_t size) {
+void put_size(std::string& json, bool exists, std::uint32_t size) {
   if (exists) {
-    append_number(json, size);
+    json += std::to_string(size);
   } else {
-    append_text(json, "null");
+    json += "null";
   }
 }
 
-void put_file(Growable<char>& json, const ChangeReport& report, const FileChange& file) {
+void put_file(std::string& json, const ChangeReport& report, const FileChange& file) {
   const ListedEntry* before = entry_before(report, file);
   const ListedEntry* after = entry_after(report, file);
-  Growable<char> path;
+  std::string path;
   append_file_path(path, report, file);
-  append_text(json, "{\"path\": ");
-  put_string(json, path.view());
-  append_text(json, ", \"change\": ");
+  json += "{\"path\": ";
+  put_string(json, path);
+  json += ", \"change\": ";
   put_string(json, change_name(file.change));
-  append_text(json, ", \"before\": ");
+  json += ", \"before\": ";
   put_size(json, before != nullptr, before == nullptr ? 0 : before->size);
-  append_text(json, ", \"after\": ");
+  json += ", \"after\": ";
   put_size(json, after != nullptr, after == nullptr ? 0 : after->size);
-  append_text(json, ", \"damage\": ");
+  json += ", \"damage\": ";
   const Damage damage = file_damage(report, file);
   if (damage == Damage::none) {
-    append_text(json, "null");
+    json += "null";
   } else {
     put_string(json, damage_text(damage));
   }
-  append_text(json, ", \"sectors\": [");
+  json += ", \"sectors\": [";
   const auto sectors = file_sectors(report, file);
   for (std::size_t i = 0; i < sectors.size(); ++i) {
-    if (i > 0) append_text(json, ", ");
-    append_number(json, sectors[i]);
+    if (i > 0) json += ", ";
+    json += std::to_string(sectors[i]);
   }
-  append_text(json, "]}");
+  json += "]}";
 }
 
 // Warnings or notes: [{"kind", "text"}].
 template <class Kind>
-void put_remarks(Growable<char>& json, const ChangeReport& report, const Growable<Remark>& list,
+void put_remarks(std::string& json, const ChangeReport& report, const std::vector<Remark>& list,
                  std::string_view (*kind_name)(Kind)) {
-  append_text(json, "[");
+  json += "[";
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Remark& remark = list[i];
-    if (i > 0) append_text(json, ", ");
-    append_text(json, "{\"kind\": ");
+    if (i > 0) json += ", ";
+    json += "{\"kind\": ";
     put_string(json, kind_name(static_cast<Kind>(remark.kind)));
-    append_text(json, ", \"text\": ");
+    json += ", \"text\": ";
     put_string(json, remark_text(report, remark));
-    append_text(json, "}");
+    json += "}";
   }
-  append_text(json, "]");
+  json += "]";
 }
 
 }  // namespace
 
-bool report_json(const ChangeReport& report, Growable<char>& json) {
+void report_json(const ChangeReport& report, std::string& json) {
   json.clear();
-  append_text(json, "{\"filesystem\": ");
+  json += "{\"filesystem\": ";
   put_bool(json, report.file_system);
   if (!report.file_system) {
-    append_text(json, ", \"note\": ");
+    json += ", \"note\": ";
     put_string(json, NO_FILE_SYSTEM_NOTE);
   }
-  append_text(json, ", \"files\": [");
+  json += ", \"files\": [";
   for (std::size_t i = 0; i < report.files.size(); ++i) {
-    if (i > 0) append_text(json, ", ");
+    if (i > 0) json += ", ";
     put_file(json, report, report.files[i]);
   }
-  append_text(json, "], \"areas\": {\"boot\": ");
+  json += "], \"areas\": {\"boot\": ";
   put_bool(json, report.writes_boot);
-  append_text(json, ", \"fats\": ");
+  json += ", \"fats\": ";
   put_bool(json, report.writes_fats);
-  append_text(json, ", \"directories\": ");
+  json += ", \"directories\": ";
   put_bool(json, report.writes_folders);
-  append_text(json, ", \"unowned\": ");
-  append_number(json, report.unowned_sectors);
-  append_text(json, "}, \"warnings\": ");
+  json += ", \"unowned\": ";
+  json += std::to_string(report.unowned_sectors);
+  json += "}, \"warnings\": ";
   put_remarks(json, report, report.warnings, warning_kind_name);
-  append_text(json, ", \"notes\": ");
+  json += ", \"notes\": ";
   put_remarks(json, report, report.notes, note_kind_name);
-  append_text(json, "}");
-  return !json.failed();
+  json += "}";
 }
 
-bool edit_result_json(const EditResult& result, Growable<char>& json) {
+void edit_result_json(const EditResult& result, std::string& json) {
   json.clear();
-  append_text(json, "{\"outcome\": ");
+  json += "{\"outcome\": ";
   put_string(json, edit_outcome_name(result.outcome));
-  append_text(json, ", \"text\": ");
+  json += ", \"text\": ";
   put_string(json, edit_outcome_text(result.outcome));
-  Growable<char> name;
+  std::string name;
   append_mapped_name(name, result.mapped);
-  append_text(json, ", \"name\": ");
-  put_string(json, name.view());
-  append_text(json, ", \"changed\": ");
+  json += ", \"name\": ";
+  put_string(json, name);
+  json += ", \"changed\": ";
   put_bool(json, result.mapped.changed);
-  append_text(json, ", \"replaces\": ");
+  json += ", \"replaces\": ";
   put_bool(json, result.mapped.replaces);
-  append_text(json, ", \"free\": ");
-  append_number(json, result.bytes_free);
-  append_text(json, ", \"needed\": ");
-  append_number(json, result.bytes_needed);
-  append_text(json, "}");
-  return !json.failed() && !name.failed();
+  json += ", \"free\": ";
+  json += std::to_string(result.bytes_free);
+  json += ", \"needed\": ";
+  json += std::to_string(result.bytes_needed);
+  json += "}";
+}
+
+void disk_edit_json(const EditResult& check, const FatListing& listing, std::uint64_t free_bytes,
+                    std::string& json) {
+  json = "{\"outcome\": ";
+  put_string(json, edit_outcome_name(check.outcome));
+  json += ", \"text\": ";
+  put_string(json, edit_outcome_text(check.outcome));
+  json += ", \"free\": " + std::to_string(free_bytes) + ", \"folders\": [";
+  bool first = true;
+  for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
+    if (!listing.entries[i].folder || listing.entries[i].too_deep) continue;
+    if (!first) json += ", ";
+    std::string path;
+    append_path(path, listing, i);
+    put_string(json, path);
+    first = false;
+  }
+  json += "]}";
 }
 
 }  // namespace savtools

@@ -1,8 +1,9 @@
 #include "show_report.hpp"
 
 #include <array>
-#include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "front_end.hpp"
@@ -35,12 +36,8 @@ bool goes_on(File image, bool& failed) {
 // Reads the image's first MAX_DISK_BYTES, all that a floppy holds,
 // straight into the report, and takes its length: a regular file's size,
 // else the bytes read, or LONGER_THAN_ANY_DISK for one longer than any floppy.
-bool read_image(File image, ChangeReport& into, bool& no_memory) {
+bool read_image(File image, ChangeReport& into) {
   const auto room = image_room(into);
-  if (room.data() == nullptr) {
-    no_memory = true;
-    return false;
-  }
   const ReadResult got = read_fully(image, room);
   std::uint64_t size = got.count;
   if (got.failed) return false;
@@ -80,37 +77,31 @@ char change_letter(Change change) {
 }
 
 bool print_changes(const ChangeReport& shown) {
-  Growable<char> text;
-  for (const FileChange& file : shown.files.view()) {
+  std::string text;
+  for (const FileChange& file : shown.files) {
     if (file.change == Change::same) continue;
-    text.push(change_letter(file.change));
-    text.push('\t');
+    text += change_letter(file.change);
+    text += '\t';
     append_file_path(text, shown, file);
-    text.push('\n');
+    text += '\n';
   }
-  if (text.failed()) return false;
-  return text.size() == 0 || write_fully(standard_output(), std::as_bytes(text.view()));
+  return text.empty() || write_fully(standard_output(), std::as_bytes(std::span(text)));
 }
 
 // Warnings and notes go out whatever happens to stderr: the status still
 // tells that there were warnings.
 void print_remarks(const ChangeReport& shown) {
-  Growable<char> text;
-  for (const Remark& note : shown.notes.view()) {
-    append_text(text, "note: ");
-    text.append(remark_text(shown, note));
-    text.push('\n');
+  std::string text;
+  for (const Remark& note : shown.notes) {
+    text.append("note: ").append(remark_text(shown, note)) += '\n';
   }
-  for (const Remark& warning : shown.warnings.view()) {
-    append_text(text, "warning: ");
-    append_text(text, warning_kind_name(static_cast<WarningKind>(warning.kind)));
-    append_text(text, ": ");
-    text.append(remark_text(shown, warning));
-    text.push('\n');
+  for (const Remark& warning : shown.warnings) {
+    text.append("warning: ")
+        .append(warning_kind_name(static_cast<WarningKind>(warning.kind)))
+        .append(": ")
+        .append(remark_text(shown, warning)) += '\n';
   }
-  if (text.size() > 0 && !text.failed()) {
-    (void)write_fully(standard_error(), std::as_bytes(text.view()));
-  }
+  if (!text.empty()) (void)write_fully(standard_error(), std::as_bytes(std::span(text)));
 }
 
 int trouble(std::string_view line) {
@@ -120,13 +111,10 @@ int trouble(std::string_view line) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one caller names both files
 int report_on(File sav, File image, ChangeReport& report) {
-  bool no_memory = false;
-  if (!read_image(image, report, no_memory)) {
-    return trouble(no_memory ? NO_MEMORY : DSK_UNREADABLE);
-  }
+  if (!read_image(image, report)) return trouble(DSK_UNREADABLE);
   std::uint64_t trailing = 0;
   if (!read_sav(sav, report, trailing)) return trouble(SAV_UNREADABLE);
-  if (!finish_report(report, trailing)) return trouble(NO_MEMORY);
+  finish_report(report, trailing);
   if (!print_changes(report)) return trouble(WRITE_ERROR);
   print_remarks(report);
   return report.warnings.size() == 0 ? STATUS_OK : STATUS_WARNINGS;
@@ -143,18 +131,14 @@ int show_report(const char* sav_path, const char* dsk_path) {
     return trouble(DSK_UNREADABLE);
   }
   // The report holds a table per sector, so it lives on the heap, as its
-  // images do; not in a static object, whose destructor would be run at
-  // exit by the C++ runtime on some processors (ARM's EABI), a library the
-  // program otherwise does without.
-  void* room = std::malloc(sizeof(ChangeReport));
+  // images do.  Memory is bounded (a floppy's images, and a listing of
+  // what they hold), and running out of it is trouble, said as such.
   int status = STATUS_TROUBLE;
-  if (room == nullptr) {
-    write_error_line(NO_MEMORY);
-  } else {
-    auto* report = new (room) ChangeReport;
+  try {
+    const auto report = std::make_unique<ChangeReport>();
     status = report_on(sav, image, *report);
-    report->~ChangeReport();
-    std::free(room);
+  } catch (const std::bad_alloc&) {
+    status = trouble(NO_MEMORY);
   }
   close_unwritten(sav);
   close_unwritten(image);

@@ -14,11 +14,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "savtools/fat12.hpp"
-#include "savtools/growable.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools {
@@ -57,11 +59,17 @@ struct Remark {
   std::uint32_t text_length;
 };
 
+// Room for a disk's MAX_DISK_BYTES, from calloc.
+struct FreeDiskRoom {
+  void operator()(std::byte* room) const;
+};
+using DiskRoom = std::unique_ptr<std::byte, FreeDiskRoom>;
+
 struct ChangeReport {
   // The work: the image, and what the sav file writes at the same
   // offsets of a second room (only the written sectors are ever touched).
-  std::byte* image = nullptr;  // MAX_DISK_BYTES each
-  std::byte* sav_sectors = nullptr;
+  DiskRoom image;  // MAX_DISK_BYTES each
+  DiskRoom sav_sectors;
   std::uint64_t image_size = 0;
   bool image_blank = false;     // every byte of the image is zero
   bool image_like_sav = false;  // the image reads as sector records
@@ -79,30 +87,26 @@ struct ChangeReport {
   FatListing before_files;
   FatListing after_files;
   bool file_system = false;
-  Growable<FileChange> files;  // changed ones first, each group by path
+  std::vector<FileChange> files;  // changed ones first, each group by path
   bool writes_boot = false;
   bool writes_fats = false;
   bool writes_folders = false;
   std::uint32_t unowned_sectors = 0;
-  Growable<Remark> warnings;
-  Growable<Remark> notes;
-  Growable<char> texts;
-
-  ChangeReport() = default;
-  ChangeReport(const ChangeReport&) = delete;
-  ChangeReport& operator=(const ChangeReport&) = delete;
-  ~ChangeReport();
+  std::vector<Remark> warnings;
+  std::vector<Remark> notes;
+  std::string texts;
 };
 
 // Takes the image: IMAGE_START holds its first bytes (at least the first
 // MAX_DISK_BYTES, or all of it when it is shorter), IMAGE_SIZE is its true
-// length.  False when memory ran out.
-[[nodiscard]] bool start_report(ChangeReport& report, std::span<const std::byte> image_start,
-                                std::uint64_t image_size);
+// length.  Memory running out throws std::bad_alloc, here and in every
+// step of the report.
+void start_report(ChangeReport& report, std::span<const std::byte> image_start,
+                  std::uint64_t image_size);
 
 // The same in two steps, for a caller that reads the image itself: room
-// for its first MAX_DISK_BYTES (empty when memory ran out), and then how
-// many bytes of it were put there and its true length.
+// for its first MAX_DISK_BYTES, and then how many bytes of it were put
+// there and its true length.
 [[nodiscard]] std::span<std::byte, MAX_DISK_BYTES> image_room(ChangeReport& report);
 void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
                            std::uint64_t image_size);
@@ -114,10 +118,10 @@ void add_sav_record(ChangeReport& report, const SectorRecord& record);
 void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
 
 // Reads both images and draws the report.  TRAILING_BYTES are those after
-// the sav file's last whole record.  False when memory ran out.
-[[nodiscard]] bool finish_report(ChangeReport& report, std::uint64_t trailing_bytes);
+// the sav file's last whole record.
+void finish_report(ChangeReport& report, std::uint64_t trailing_bytes);
 
-[[nodiscard]] std::span<const char> remark_text(const ChangeReport& report, const Remark& remark);
+[[nodiscard]] std::string_view remark_text(const ChangeReport& report, const Remark& remark);
 
 // Sector SECTOR of the merged disk as the report holds it: the sav file's
 // last record for it, else the image's bytes (zeros past its end), as
@@ -128,7 +132,7 @@ void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
 
 // A file's path (as it is after the merge; before it, for a deleted one),
 // sizes, damage and the sectors that hold its bytes.
-void append_file_path(Growable<char>& text, const ChangeReport& report, const FileChange& file);
+void append_file_path(std::string& text, const ChangeReport& report, const FileChange& file);
 [[nodiscard]] const ListedEntry* entry_before(const ChangeReport& report, const FileChange& file);
 [[nodiscard]] const ListedEntry* entry_after(const ChangeReport& report, const FileChange& file);
 [[nodiscard]] Damage file_damage(const ChangeReport& report, const FileChange& file);

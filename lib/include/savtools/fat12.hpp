@@ -13,8 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
-#include "savtools/growable.hpp"
 #include "savtools/sav_format.hpp"
 
 namespace savtools {
@@ -111,8 +112,8 @@ struct ListedEntry {
 struct FatListing {
   bool found = false;  // a FAT12 file system was found
   Fat12Layout layout;
-  Growable<ListedEntry> entries;  // files and folders, as met
-  Growable<std::uint16_t> sectors;
+  std::vector<ListedEntry> entries;  // files and folders, as met
+  std::vector<std::uint16_t> sectors;
   // Per sector: the entry whose bytes it holds (index + 1; 0 for none), the
   // place of the sector among that entry's sectors, whether another entry
   // holds it too, and whether it was read as part of a folder.
@@ -142,11 +143,11 @@ struct FatListing {
 [[nodiscard]] bool layout_from_bpb(std::span<const std::byte> boot_sector, Fat12Layout& layout);
 
 // Lists and checks the disk's files and folders with the layout given.
-// False when memory ran out.
-[[nodiscard]] bool read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing);
+// Memory running out throws std::bad_alloc, as everywhere in the library.
+void read_fat12(DiskBytes disk, const Fat12Layout& layout, FatListing& listing);
 // The same with the layout found on the disk; a disk without FAT12 is
 // listed as found = false.
-[[nodiscard]] bool read_fat12(DiskBytes disk, std::uint64_t disk_sectors, FatListing& listing);
+void read_fat12(DiskBytes disk, std::uint64_t disk_sectors, FatListing& listing);
 
 // The 12-bit FAT cell of a cluster, or 0xFFF (an end) past the FAT.
 [[nodiscard]] std::uint32_t fat12_cell(DiskBytes disk, const Fat12Layout& layout,
@@ -154,12 +155,12 @@ struct FatListing {
 
 [[nodiscard]] inline std::span<const std::uint16_t> sectors_of(const FatListing& listing,
                                                                const ListedEntry& entry) {
-  return listing.sectors.view().subspan(entry.sectors_offset, entry.sector_count);
+  return std::span(listing.sectors).subspan(entry.sectors_offset, entry.sector_count);
 }
 
 // Appends the entry's path: its folders' names and its own, joined by '/',
 // each escaped as append_name_byte does.
-void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t index);
+void append_path(std::string& text, const FatListing& listing, std::uint32_t index);
 
 // Orders two entries, of one listing or of two, by their paths as
 // append_path spells them, byte by byte.
@@ -167,7 +168,7 @@ void append_path(Growable<char>& text, const FatListing& listing, std::uint32_t 
                                 std::uint32_t b_index);
 
 // Appends an 8.3 name as it is shown in a path: NAME.EXT, escaped.
-void append_entry_name(Growable<char>& text, const std::array<std::uint8_t, 11>& name);
+void append_entry_name(std::string& text, const std::array<std::uint8_t, 11>& name);
 
 // Where cluster CLUSTER's cell lies in the first FAT, in bytes from the
 // FAT's start; the same in every copy.
@@ -185,7 +186,7 @@ void append_entry_name(Growable<char>& text, const std::array<std::uint8_t, 11>&
 // Appends one byte of a name as it may be shown anywhere: printable ASCII
 // as it is, and every other byte, the backslash, the slash (which joins
 // folders) and the characters of markup as \xNN.
-void append_name_byte(Growable<char>& text, std::uint8_t byte);
+void append_name_byte(std::string& text, std::uint8_t byte);
 
 // Whether a sector reads as a folder's: every entry a file, a folder, a
 // deleted entry or the end, at least one of them in use.

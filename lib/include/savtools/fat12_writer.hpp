@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "savtools/fat12.hpp"
@@ -28,7 +29,6 @@ enum class EditOutcome : std::uint8_t {
   no_file,         // nothing of that name to delete
   not_empty,       // a folder that still holds entries is not deleted
   name_taken,      // a new folder's name is there already
-  out_of_memory,
 };
 
 // A date and time as DOS keeps them, to the even second.
@@ -81,7 +81,7 @@ struct WritableDisk {
                                        std::string_view computer_name);
 
 // Appends the 8.3 name as it is shown (NAME.EXT, escaped as paths are).
-void append_mapped_name(Growable<char>& text, const MappedName& name);
+void append_mapped_name(std::string& text, const MappedName& name);
 
 // What the outcome is, in words that follow "the change is refused:", and
 // its name in the page's JSON.

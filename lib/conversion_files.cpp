@@ -1,4 +1,4 @@
-#include "savtools/conversion.hpp"
+#include "savtools/conversion_files.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
-// What the conversions do around their own work: open the inputs, then
-// the output, refusing one file named twice; close the inputs, then the
+// The files of a conversion, around its own work: the inputs opened, then
+// the output, refusing one file named twice; the inputs closed, then the
 // output, whose close is its last write and is checked.
 #pragma once
 
