@@ -1,11 +1,15 @@
-// The report, and the changes of the FAT12 writer, as the web page reads
-// them.  Every string in it is ASCII: names were escaped when they were
-// read, and the sentences are ours.
+// What the web page reads of its module, as JSON.  Every string in it is
+// ASCII: names were escaped when they were read, and the sentences and
+// messages are ours.
 #include "report_json.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include "savtools/fat12.hpp"
+#include "savtools/make_sav_file.hpp"
 #include "savtools/report_texts.hpp"
+#include "savtools/sav_format.hpp"
 
 namespace savtools {
 
@@ -36,6 +40,28 @@ void put_size(Growable<char>& json, bool exists, std::uint32_t size) {
   }
 }
 
+// The map's disk, whose sectors the survey counts: a 720 KB floppy.
+constexpr std::uint32_t MAP_TRACKS = 80;
+constexpr std::uint32_t MAP_SIDES = 2;
+constexpr std::uint32_t MAP_SECTORS_PER_TRACK = 9;
+static_assert(MAP_TRACKS * MAP_SIDES * MAP_SECTORS_PER_TRACK == IMAGE_SECTORS);
+
+std::string_view outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::done:
+      return "done";
+    case Outcome::not_opened:
+      return "not-opened";
+    case Outcome::refused:
+      return "refused";
+    case Outcome::read_failed:
+      return "read-failed";
+    case Outcome::write_failed:
+      return "write-failed";
+  }
+  return "write-failed";
+}
+
 void put_file(Growable<char>& json, const ChangeReport& report, const FileChange& file) {
   const ListedEntry* before = entry_before(report, file);
   const ListedEntry* after = entry_after(report, file);
@@ -56,6 +82,8 @@ void put_file(Growable<char>& json, const ChangeReport& report, const FileChange
   } else {
     put_string(json, damage_text(damage));
   }
+  append_text(json, ", \"readable\": ");
+  append_number(json, readable_bytes(report, file));
   append_text(json, ", \"sectors\": [");
   const auto sectors = file_sectors(report, file);
   for (std::size_t i = 0; i < sectors.size(); ++i) {
@@ -92,7 +120,11 @@ bool report_json(const ChangeReport& report, Growable<char>& json) {
     append_text(json, ", \"note\": ");
     put_string(json, NO_FILE_SYSTEM_NOTE);
   }
-  append_text(json, ", \"files\": [");
+  append_text(json, ", \"image\": {\"blank\": ");
+  put_bool(json, report.image_blank);
+  append_text(json, ", \"like_sav\": ");
+  put_bool(json, report.image_like_sav);
+  append_text(json, "}, \"files\": [");
   for (std::size_t i = 0; i < report.files.size(); ++i) {
     if (i > 0) append_text(json, ", ");
     put_file(json, report, report.files[i]);
@@ -133,6 +165,71 @@ bool edit_result_json(const EditResult& result, Growable<char>& json) {
   append_number(json, result.bytes_needed);
   append_text(json, "}");
   return !json.failed() && !name.failed();
+}
+
+bool survey_json(const SavSurvey& survey, Growable<char>& json) {
+  json.clear();
+  append_text(json, "{\"counts\": [");
+  for (std::size_t i = 0; i < survey.counts.size(); ++i) {
+    if (i > 0) append_text(json, ", ");
+    append_number(json, survey.counts[i]);
+  }
+  append_text(json, "], \"records\": ");
+  append_number(json, survey.records);
+  append_text(json, ", \"distinct_sectors\": ");
+  append_number(json, survey.distinct_sectors);
+  append_text(json, ", \"past_disk\": ");
+  append_number(json, survey.past_disk);
+  append_text(json, ", \"largest_sector\": ");
+  append_number(json, survey.largest_sector);
+  append_text(json, ", \"end\": ");
+  append_number(json, image_size_after(survey, 0));
+  append_text(json, ", \"trailing_bytes\": ");
+  append_number(json, survey.trailing_bytes);
+  // A sector number's worth of bytes or more is a record cut short, on
+  // which log2img stops, as apply_sav_file does; fewer it drops.
+  append_text(json, ", \"cut_record\": ");
+  put_bool(json, survey.trailing_bytes >= HEADER_SIZE);
+  append_text(json, "}");
+  return !json.failed();
+}
+
+bool outcome_json(Outcome outcome, std::string_view message, Growable<char>& json) {
+  json.clear();
+  append_text(json, "{\"outcome\": ");
+  put_string(json, outcome_name(outcome));
+  append_text(json, ", \"message\": ");
+  put_string(json, message);
+  append_text(json, "}");
+  return !json.failed();
+}
+
+bool layout_json(Growable<char>& json) {
+  json.clear();
+  append_text(json, "{\"sector_size\": ");
+  append_number(json, SECTOR_SIZE);
+  append_text(json, ", \"record_size\": ");
+  append_number(json, RECORD_SIZE);
+  append_text(json, ", \"tracks\": ");
+  append_number(json, MAP_TRACKS);
+  append_text(json, ", \"sides\": ");
+  append_number(json, MAP_SIDES);
+  append_text(json, ", \"sectors_per_track\": ");
+  append_number(json, MAP_SECTORS_PER_TRACK);
+  append_text(json, ", \"capture_sectors\": ");
+  append_number(json, IMAGE_SECTORS);
+  append_text(json, ", \"capture_bytes\": ");
+  append_number(json, CAPTURE_READ_BYTES);
+  append_text(json, ", \"largest_disk\": ");
+  append_number(json, MAX_DISK_BYTES);
+  append_text(json, "}");
+  return !json.failed();
+}
+
+std::uint64_t readable_bytes(const ChangeReport& report, const FileChange& file) {
+  const ListedEntry* after = entry_after(report, file);
+  if (after == nullptr) return 0;
+  return std::min<std::uint64_t>(after->size, file_sectors(report, file).size() * SECTOR_SIZE);
 }
 
 }  // namespace savtools
