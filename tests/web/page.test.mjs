@@ -452,6 +452,25 @@ describe(`the sector map in ${browserName}`, () => {
     }
   });
 
+  // The bytes after the last whole record, as log2img takes them: fewer
+  // than a sector number's it drops; from there on, a record cut short,
+  // it stops with "Read error.".
+  for (const [extra, says] of [
+    [3, /3 stray bytes after the last record cannot hold a sector number; log2img drops them\./],
+    [4, /The file ends inside a record \(4 bytes over\): log2img would apply the records before it and then fail with "Read error\."/],
+  ]) {
+    test(`${extra} bytes after the last record: said, and applied, as log2img takes them`, async () => {
+      const cut = Buffer.concat([records([3, 9]), Buffer.alloc(extra, 0x41)]);
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'in.sav', bytes: cut, input: 'input#sav-file' },
+                             { name: 'disk.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+      assert.match(await page.$eval('#summary', (p) => p.textContent), says);
+      const shown = await convert(page, 'button#apply');
+      await page.close();
+      assertSameAsProgram(shown, native(env.LOG2IMG, cut, disk, 'in.sav', 'disk.dsk'), 'disk (merged).dsk');
+    });
+  }
+
   test('by keyboard alone: every control has a name, the map tells each sector', async () => {
     const page = await freshPage();
     await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
@@ -1095,6 +1114,39 @@ describe(`files of the merged disk, in ${browserName}`, { skip: !hasMtools && 'n
     });
   }
 
+  // An image cut short: a file whose sectors lie past its end is not
+  // offered, unless the sav file's records reach that far, as log2img
+  // then lengthens the image.
+  test('a file past the end of an image cut short is said to be; records that reach it make it whole', async () => {
+    const dir = mkdtempSync(join(scratch, 'cut-'));
+    const first = noise(200000, 60);
+    writeFileSync(join(dir, 'FIRST.BIN'), first);
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'cut.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'cut.dsk', 'FIRST.BIN', '::');
+    const whole = readFileSync(join(dir, 'cut.dsk'));
+    const image = whole.subarray(0, 100 * SECTOR);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'cut.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+    await catchDownloads(page);
+    const save = '#files li[data-file="FIRST.BIN"] .file-save';
+    assert.equal((await saveOf(page, save)).name, null, 'offered');
+    assert.equal(await page.$eval('#explanation', (e) => e.textContent),
+                 'FIRST.BIN runs past the end of the image; it is not offered to save.');
+    await page.click('#files li[data-file="FIRST.BIN"] .file-pick');
+    const lit = await page.$$eval('#sector-map .lit', (cells) => cells.map((c) => Number(c.dataset.sector)));
+    const last = Math.max(...lit);
+    const header = Buffer.alloc(4);
+    header.writeUInt32LE(last);
+    const sav = Buffer.concat([header, whole.subarray(last * SECTOR, (last + 1) * SECTOR)]);
+    await giveFiles(page, [{ name: 'cut.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+    const merged = native(env.LOG2IMG, sav, image, 'cut.sav', 'cut.dsk').bytes;
+    const expected = Buffer.concat(lit.map((s) => merged.subarray(s * SECTOR, (s + 1) * SECTOR)));
+    const saved = await saveOf(page, save);
+    assert.equal(saved.name, 'FIRST.BIN');
+    assert.ok(saved.bytes.equals(expected.subarray(0, first.length)), 'not the file of log2img\'s image');
+    await page.close();
+  });
+
   // Names as the disk holds them (11 bytes, name and extension padded
   // with spaces), as the page shows them and saves them.
   const names = [
@@ -1651,6 +1703,15 @@ describe(`where a person looks, in ${browserName}`, () => {
       if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-phone-${name}.png`) });
     }
     await page.close();
+  });
+});
+
+describe(`the page's script, in ${browserName}`, () => {
+  // The record layout, the disk's geometry and the programs' rules are
+  // the module's: the script asks it, and holds none of their numbers.
+  test('holds none of the record format\'s or the disks\' numbers', () => {
+    const script = readFileSync(join(env.SAVTOOLS_SITE, 'savtools.js'), 'utf8');
+    assert.deepEqual(script.match(/\b(512|516|1439|1440|5760|737280|2949120)\b/g), null);
   });
 });
 
