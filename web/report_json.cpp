@@ -32,6 +32,23 @@ void put_string(Growable<char>& json, std::string_view text) {
 
 void put_bool(Growable<char>& json, bool value) { append_text(json, value ? "true" : "false"); }
 
+// Numbers under their names, in one loop rather than a call each: each
+// after ", ", but the first when FIRST.
+struct NumberField {
+  std::string_view name;
+  std::uint64_t value;
+};
+
+void put_numbers(Growable<char>& json, std::span<const NumberField> fields, bool first) {
+  for (const NumberField& field : fields) {
+    append_text(json, first ? "\"" : ", \"");
+    first = false;
+    append_text(json, field.name);
+    append_text(json, "\": ");
+    append_number(json, field.value);
+  }
+}
+
 void put_size(Growable<char>& json, bool exists, std::uint32_t size) {
   if (exists) {
     append_number(json, size);
@@ -174,18 +191,16 @@ bool survey_json(const SavSurvey& survey, Growable<char>& json) {
     if (i > 0) append_text(json, ", ");
     append_number(json, survey.counts[i]);
   }
-  append_text(json, "], \"records\": ");
-  append_number(json, survey.records);
-  append_text(json, ", \"distinct_sectors\": ");
-  append_number(json, survey.distinct_sectors);
-  append_text(json, ", \"past_disk\": ");
-  append_number(json, survey.past_disk);
-  append_text(json, ", \"largest_sector\": ");
-  append_number(json, survey.largest_sector);
-  append_text(json, ", \"end\": ");
-  append_number(json, image_size_after(survey, 0));
-  append_text(json, ", \"trailing_bytes\": ");
-  append_number(json, survey.trailing_bytes);
+  append_text(json, "]");
+  const NumberField totals[] = {
+      {"records", survey.records},
+      {"distinct_sectors", survey.distinct_sectors},
+      {"past_disk", survey.past_disk},
+      {"largest_sector", survey.largest_sector},
+      {"end", image_size_after(survey, 0)},
+      {"trailing_bytes", survey.trailing_bytes},
+  };
+  put_numbers(json, totals, false);
   // A sector number's worth of bytes or more is a record cut short, on
   // which log2img stops, as apply_sav_file does; fewer it drops.
   append_text(json, ", \"cut_record\": ");
@@ -206,22 +221,18 @@ bool outcome_json(Outcome outcome, std::string_view message, Growable<char>& jso
 
 bool layout_json(Growable<char>& json) {
   json.clear();
-  append_text(json, "{\"sector_size\": ");
-  append_number(json, SECTOR_SIZE);
-  append_text(json, ", \"record_size\": ");
-  append_number(json, RECORD_SIZE);
-  append_text(json, ", \"tracks\": ");
-  append_number(json, MAP_TRACKS);
-  append_text(json, ", \"sides\": ");
-  append_number(json, MAP_SIDES);
-  append_text(json, ", \"sectors_per_track\": ");
-  append_number(json, MAP_SECTORS_PER_TRACK);
-  append_text(json, ", \"capture_sectors\": ");
-  append_number(json, IMAGE_SECTORS);
-  append_text(json, ", \"capture_bytes\": ");
-  append_number(json, CAPTURE_READ_BYTES);
-  append_text(json, ", \"largest_disk\": ");
-  append_number(json, MAX_DISK_BYTES);
+  const NumberField sizes[] = {
+      {"sector_size", SECTOR_SIZE},
+      {"record_size", RECORD_SIZE},
+      {"tracks", MAP_TRACKS},
+      {"sides", MAP_SIDES},
+      {"sectors_per_track", MAP_SECTORS_PER_TRACK},
+      {"capture_sectors", IMAGE_SECTORS},
+      {"capture_bytes", CAPTURE_READ_BYTES},
+      {"largest_disk", MAX_DISK_BYTES},
+  };
+  append_text(json, "{");
+  put_numbers(json, sizes, true);
   append_text(json, "}");
   return !json.failed();
 }
