@@ -86,8 +86,7 @@ Case make_case(std::span<const std::byte> input) {
 ChangeReport& report_of(ChangeReport& report, std::span<const std::byte> image,
                         std::span<const std::byte> sav) {
   start_report(report, image, image.size());
-  add_sav_bytes(report, sav);
-  finish_report(report, sav.size() % RECORD_SIZE);
+  finish_report(report, add_sav_bytes(report, sav));
   return report;
 }
 

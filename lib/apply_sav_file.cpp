@@ -89,14 +89,16 @@ Outcome apply_records(File sav, File image) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left));
     const ReadResult got = read_fully(sav, block.first(wanted));
     left -= got.count;
-    const std::size_t whole = got.count / RECORD_SIZE;
-    for (std::size_t i = 0; i < whole; ++i) {
-      const auto record = block.subspan(i * RECORD_SIZE).first<RECORD_SIZE>();
-      if (!add_to_run(image, run, parse_record(record))) return Outcome::write_failed;
-    }
+    bool written = true;
+    const std::size_t trailing = for_each_record(
+        block.first(got.count), [&](const SectorRecord& record) {
+          written = add_to_run(image, run, record);
+          return written;
+        });
+    if (!written) return Outcome::write_failed;
     if (!got.failed && got.count == block.size()) continue;
     if (!write_run(image, run)) return Outcome::write_failed;
-    if (got.failed || got.count % RECORD_SIZE >= HEADER_SIZE) return Outcome::read_failed;
+    if (got.failed || is_cut_record(trailing)) return Outcome::read_failed;
     return Outcome::done;
   }
 }

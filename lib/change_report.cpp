@@ -32,14 +32,12 @@ bool all_zero(std::span<const std::byte> bytes) {
 // that a floppy has.
 bool reads_as_records(std::span<const std::byte> image_start, std::uint64_t image_size) {
   if (image_size == 0 || image_size % RECORD_SIZE != 0) return false;
-  const std::size_t whole = std::min(image_start.size(), MAX_DISK_BYTES) / RECORD_SIZE;
+  const auto start = image_start.first(std::min(image_start.size(), MAX_DISK_BYTES));
   std::size_t plausible = 0;
-  for (std::size_t i = 0; i < whole; ++i) {
-    const SectorRecord record =
-        parse_record(image_start.subspan(i * RECORD_SIZE).first<RECORD_SIZE>());
+  static_cast<void>(for_each_record(start, [&](const SectorRecord& record) {
     if (record.sector < MAX_DISK_SECTORS) ++plausible;
-  }
-  return plausible * 2 > whole;
+  }));
+  return plausible * 2 > start.size() / RECORD_SIZE;
 }
 
 // Numbers as people write them, thousands marked.
@@ -580,7 +578,7 @@ void find_warnings(ChangeReport& report) {
   } else if (mostly_past) {
     add_plain_warning(report, WarningKind::not_a_sav, NOT_A_SAV_TEXT);
   } else {
-    const bool cut = report.trailing_bytes >= HEADER_SIZE;
+    const bool cut = is_cut_record(report.trailing_bytes);
     if (cut) warn_cut_record(report);
     warn_grows_image(report);
     if (!report.before_files.found) {
@@ -708,11 +706,8 @@ void add_sav_record(ChangeReport& report, const SectorRecord& record) {
               record.data.data(), SECTOR_SIZE);
 }
 
-void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav) {
-  const std::size_t whole = sav.size() / RECORD_SIZE;
-  for (std::size_t i = 0; i < whole; ++i) {
-    add_sav_record(report, parse_record(sav.subspan(i * RECORD_SIZE).first<RECORD_SIZE>()));
-  }
+std::size_t add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav) {
+  return for_each_record(sav, [&](const SectorRecord& record) { add_sav_record(report, record); });
 }
 
 void finish_report(ChangeReport& report, std::uint64_t trailing_bytes) {

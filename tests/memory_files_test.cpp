@@ -92,7 +92,7 @@ TEST(SavSurvey, CountsWhatTheRecordsWrite) {
                     record(1, sector_of(6)) + "xyz";
   const auto* bytes = reinterpret_cast<const std::byte*>(sav.data());
   SavSurvey survey;
-  ASSERT_TRUE(survey_sav({bytes, sav.size()}, survey));
+  survey_sav({bytes, sav.size()}, survey);
   EXPECT_EQ(survey.counts[0], 1U);
   EXPECT_EQ(survey.counts[1], 3U);
   EXPECT_EQ(survey.counts[1439], 0U);
@@ -104,7 +104,7 @@ TEST(SavSurvey, CountsWhatTheRecordsWrite) {
   EXPECT_EQ(image_size_after(survey, 737280), 5001U * 512U);
   EXPECT_EQ(image_size_after(survey, 9000000), 9000000U);
 
-  ASSERT_TRUE(survey_sav({bytes, 3}, survey));
+  survey_sav({bytes, 3}, survey);
   EXPECT_EQ(survey.records, 0U);
   EXPECT_EQ(survey.trailing_bytes, 3U);
   EXPECT_EQ(image_size_after(survey, 1000), 1000U);

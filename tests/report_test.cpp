@@ -339,11 +339,11 @@ TEST(ChangeReportTest, GivesEachFileItsChangeAndSectorsAsJson) {
   const auto report =
       report_of(session.before, session.after, {1, 4, ROOT, sector_of_cluster(5), 1000});
   EXPECT_EQ(json_of(*report),
-            "{\"filesystem\": true, \"files\": ["
+            "{\"filesystem\": true, \"image\": {\"blank\": false, \"like_sav\": false}, \"files\": ["
             "{\"path\": \"B.TXT\", \"change\": \"added\", \"before\": null, \"after\": 100, "
-            "\"damage\": null, \"sectors\": [20]}, "
+            "\"damage\": null, \"readable\": 100, \"sectors\": [20]}, "
             "{\"path\": \"A.TXT\", \"change\": \"same\", \"before\": 100, \"after\": 100, "
-            "\"damage\": null, \"sectors\": [14]}], "
+            "\"damage\": null, \"readable\": 100, \"sectors\": [14]}], "
             "\"areas\": {\"boot\": false, \"fats\": true, \"directories\": true, \"unowned\": 1}, "
             "\"warnings\": [], \"notes\": []}");
 }

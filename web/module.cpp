@@ -2,7 +2,9 @@
 // conversions are the programs' own routines, run on those files.  Sizes
 // and addresses cross as 32-bit values (the module's memory is 32-bit);
 // an image length, which a sector far out can push past that, crosses as
-// a double, exact to 2^53.
+// a double, exact to 2^53.  Everything else the page reads is JSON (an
+// export for its address, one for its length) or a file's bytes: an
+// export that makes JSON returns 1 when it is there, 0 when memory ran out.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "report_json.hpp"
 #include "savtools/apply_sav_file.hpp"
@@ -52,19 +53,19 @@ namespace {
 constexpr const char* SAV_PATH = "disk.sav";
 constexpr const char* DSK_PATH = "disk.dsk";
 
-// The disk as the page has changed it, and the bytes of a file the page
-// puts on it.
+// The disk as the page has changed it, and the bytes of one file of the
+// disk: one the page puts on it, or one of the merged disk it saves.
 constexpr const char* EDITED_PATH = "edited.dsk";
-constexpr const char* PUT_PATH = "put.bin";
+constexpr const char* ONE_FILE_PATH = "file.bin";
 
-enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1, put_file = 2, edited_file = 3 };
+enum WebFile : std::uint32_t { sav_file = 0, dsk_file = 1, one_file = 2, edited_file = 3 };
 
 const char* path_of(std::uint32_t file) {
   switch (file) {
     case sav_file:
       return SAV_PATH;
-    case put_file:
-      return PUT_PATH;
+    case one_file:
+      return ONE_FILE_PATH;
     case edited_file:
       return EDITED_PATH;
     default:
@@ -73,32 +74,19 @@ const char* path_of(std::uint32_t file) {
 }
 
 savtools::SavSurvey survey;
+std::string survey_text;
+std::string layout_text;
+std::string outcome_text;
 
-// The survey as the page reads it: 32-bit words, the counts and then the
-// five totals in the order of SavSurvey, with nothing between.
-using Word = std::uint32_t;
-static_assert(std::is_standard_layout_v<savtools::SavSurvey>);
-static_assert(sizeof(survey.counts) == savtools::IMAGE_SECTORS * sizeof(Word));
-static_assert(offsetof(savtools::SavSurvey, records) == sizeof(survey.counts));
-static_assert(offsetof(savtools::SavSurvey, distinct_sectors) == sizeof(survey.counts) + 1 * sizeof(Word));
-static_assert(offsetof(savtools::SavSurvey, past_disk) == sizeof(survey.counts) + 2 * sizeof(Word));
-static_assert(offsetof(savtools::SavSurvey, largest_sector) == sizeof(survey.counts) + 3 * sizeof(Word));
-static_assert(offsetof(savtools::SavSurvey, trailing_bytes) == sizeof(survey.counts) + 4 * sizeof(Word));
-static_assert(sizeof(savtools::SavSurvey) == sizeof(survey.counts) + 5 * sizeof(Word));
-
-// How a conversion ended, as the page is given it: Outcome's values,
-// fixed here because the script names them by number.
-static_assert(static_cast<int>(savtools::Outcome::done) == 0);
-static_assert(static_cast<int>(savtools::Outcome::not_opened) == 1);
-static_assert(static_cast<int>(savtools::Outcome::refused) == 2);
-static_assert(static_cast<int>(savtools::Outcome::read_failed) == 3);
-static_assert(static_cast<int>(savtools::Outcome::write_failed) == 4);
-
-// Runs a conversion as its program does (its message kept for the page)
-// and gives how it ended.
-int outcome_of(savtools::Outcome outcome) {
+// Ends a conversion as its program does, and keeps how it ended, with the
+// line the program printed, as JSON.  Only the two I/O failures print a
+// line; after any other, the last one is an earlier conversion's.
+int answer(savtools::Outcome outcome) {
   static_cast<void>(savtools::finish_conversion(outcome));
-  return static_cast<int>(outcome);
+  const bool printed =
+      outcome == savtools::Outcome::read_failed || outcome == savtools::Outcome::write_failed;
+  savtools::outcome_json(outcome, printed ? savtools::last_error_line() : "", outcome_text);
+  return 1;
 }
 
 savtools::ChangeReport report;
@@ -178,100 +166,107 @@ std::uint32_t file_size(std::uint32_t file) {
 SAVTOOLS_EXPORT(savtools_remove_files)
 void remove_files() { savtools::remove_memory_files(); }
 
-// log2img: the sav file applied to the image.  Returns its outcome.
+// log2img: the sav file applied to the image; its outcome at
+// savtools_outcome_json.
 SAVTOOLS_EXPORT(savtools_apply)
-int apply() { return outcome_of(savtools::apply_sav_file_outcome(SAV_PATH, DSK_PATH)); }
+int apply() { return answer(savtools::apply_sav_file_outcome(SAV_PATH, DSK_PATH)); }
 
 // img2log: the image captured into a new sav file, made with room for all
-// it writes.  Returns its outcome.
+// it writes; its outcome at savtools_outcome_json.
 SAVTOOLS_EXPORT(savtools_capture)
 int capture() {
   // Without the room, the file grows as it is written.
   static_cast<void>(savtools::create_memory_file(SAV_PATH, 0, savtools::CAPTURE_WRITE_BYTES));
-  return outcome_of(savtools::make_sav_file_outcome(DSK_PATH, SAV_PATH));
+  return answer(savtools::make_sav_file_outcome(DSK_PATH, SAV_PATH));
 }
 
-// The layout, for the page's words and reads: sizes of a sector, of a
-// record and of its header, the sectors of a 720 KB disk, and the most of
-// an image that a capture reads.
-SAVTOOLS_EXPORT(savtools_sector_size)
-std::uint32_t sector_size() { return savtools::SECTOR_SIZE; }
+// How the last conversion ended: {"outcome", "message"}.
+SAVTOOLS_EXPORT(savtools_outcome_json)
+const char* outcome_json() { return outcome_text.data(); }
 
-SAVTOOLS_EXPORT(savtools_record_size)
-std::uint32_t record_size() { return savtools::RECORD_SIZE; }
+SAVTOOLS_EXPORT(savtools_outcome_json_length)
+std::uint32_t outcome_json_length() { return static_cast<std::uint32_t>(outcome_text.size()); }
 
-SAVTOOLS_EXPORT(savtools_header_size)
-std::uint32_t header_size() { return savtools::HEADER_SIZE; }
-
-SAVTOOLS_EXPORT(savtools_image_sectors)
-std::uint32_t image_sectors() { return savtools::IMAGE_SECTORS; }
-
-SAVTOOLS_EXPORT(savtools_capture_read_size)
-std::uint32_t capture_read_size() { return savtools::CAPTURE_READ_BYTES; }
-
-// The conversion's message ("Read error.", "Write error."), if it printed one.
-SAVTOOLS_EXPORT(savtools_message)
-const char* message() { return savtools::last_error_line().data(); }
-
-SAVTOOLS_EXPORT(savtools_message_length)
-std::uint32_t message_length() {
-  return static_cast<std::uint32_t>(savtools::last_error_line().size());
+// The record layout and the map's disk, for the page's map, words and
+// reads (report_json.hpp tells its shape).  Made when first asked for.
+SAVTOOLS_EXPORT(savtools_layout_json)
+const char* layout_json() {
+  if (layout_text.empty()) savtools::layout_json(layout_text);
+  return layout_text.data();
 }
 
-// Surveys the sav file in memory; 1 when done, 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_layout_json_length)
+std::uint32_t layout_json_length() {
+  if (layout_text.empty()) savtools::layout_json(layout_text);
+  return static_cast<std::uint32_t>(layout_text.size());
+}
+
+// Surveys the sav file in memory, as JSON at savtools_survey_json.
 SAVTOOLS_EXPORT(savtools_survey)
 int survey_sav_file() {
-  return savtools::survey_sav(savtools::memory_file_bytes(SAV_PATH), survey) ? 1 : 0;
+  savtools::survey_sav(savtools::memory_file_bytes(SAV_PATH), survey);
+  savtools::survey_json(survey, survey_text);
+  return 1;
 }
 
-// The 1440 counts of the last survey, then its five totals, as 32-bit
-// words in the order of SavSurvey.
-SAVTOOLS_EXPORT(savtools_survey_result)
-const savtools::SavSurvey* survey_result() { return &survey; }
+// The last survey, with what log2img makes of the records (report_json.hpp
+// tells its shape).
+SAVTOOLS_EXPORT(savtools_survey_json)
+const char* survey_json() { return survey_text.data(); }
 
-SAVTOOLS_EXPORT(savtools_image_size_after)
-double image_size_after(double image_size) {
-  return static_cast<double>(
-      savtools::image_size_after(survey, static_cast<std::uint64_t>(image_size)));
-}
+SAVTOOLS_EXPORT(savtools_survey_json_length)
+std::uint32_t survey_json_length() { return static_cast<std::uint32_t>(survey_text.size()); }
 
 // The change report of the sav file in memory (possibly empty or missing:
 // then the image's alone) and the image in memory, of which the page
-// hands in at least the first 16 MiB, with its true size.  1 when done,
-// 0 when memory ran out.
+// hands in at least the first 16 MiB, with its true size; as JSON at
+// savtools_report_json.
 SAVTOOLS_EXPORT(savtools_report)
 int make_report(double image_size) {
   const auto image = savtools::memory_file_bytes(DSK_PATH);
   const auto sav = savtools::memory_file_bytes(SAV_PATH);
   savtools::start_report(report, image, static_cast<std::uint64_t>(image_size));
-  savtools::add_sav_bytes(report, sav);
-  savtools::finish_report(report, sav.size() % savtools::RECORD_SIZE);
+  savtools::finish_report(report, savtools::add_sav_bytes(report, sav));
   savtools::report_json(report, report_text);
   return 1;
 }
 
-// What the last report found of the image itself: bit 0, it is blank
-// (empty, or every byte zero); bit 1, it reads as a sav file's records.
-// The page words its warnings by them.
-SAVTOOLS_EXPORT(savtools_report_image_flags)
-std::uint32_t report_image_flags() {
-  return (report.image_blank ? 1U : 0U) | (report.image_like_sav ? 2U : 0U);
-}
-
-// Sector SECTOR of the merged disk as the last report holds it: the sav
-// file's last record for it, else the image's bytes (zeros past its end),
-// as log2img would leave it.  Null past the largest floppy, which is all
-// the report keeps.  The page cuts a file of the merged disk from these,
-// whatever the length of the image.
-SAVTOOLS_EXPORT(savtools_merged_sector)
-const std::byte* merged_sector(std::uint32_t sector) {
-  return savtools::merged_disk_sector(report, sector);
+// File INDEX of the last report (its place in "files") as it is on the
+// merged disk, as the one file (savtools_file_data(2)): its readable
+// bytes, from its sectors in order, each the sav file's last record for it
+// or else the image's bytes, as log2img would leave them.  A file lies in
+// the first 2.88 MB, which is all the report keeps, whatever the length
+// of the image.  1 when they are there; 2 when the file runs past the
+// merged image's end (an image cut short), 0 when memory ran out.
+SAVTOOLS_EXPORT(savtools_merged_file)
+int merged_file(std::uint32_t index) {
+  if (report.image == nullptr || index >= report.files.size()) return 0;
+  const savtools::FileChange& file = report.files[index];
+  std::uint64_t end = report.image_size;
+  if (report.records > 0) {
+    end = std::max(end, savtools::sector_offset(report.largest_sector) + savtools::SECTOR_SIZE);
+  }
+  // No more than the sectors of a floppy, which fits a size_t.
+  const auto length = static_cast<std::size_t>(savtools::readable_bytes(report, file));
+  const auto sectors = savtools::file_sectors(report, file);
+  const auto bytes = savtools::create_memory_file(ONE_FILE_PATH, length, length);
+  if (bytes.size() != length) return 0;
+  for (std::size_t done = 0, i = 0; done < length; done += savtools::SECTOR_SIZE, ++i) {
+    const std::size_t part = std::min(savtools::SECTOR_SIZE, length - done);
+    const std::byte* merged = savtools::merged_disk_sector(report, sectors[i]);
+    if (merged == nullptr || savtools::sector_offset(sectors[i]) + part > end) return 2;
+    std::copy(merged, merged + part, bytes.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+  return 1;
 }
 
 // The last report as UTF-8 JSON (all ASCII), of the shape
-// {"filesystem", "note"?, "files": [{"path", "change", "before", "after",
-// "damage", "sectors"}], "areas": {"boot", "fats", "directories",
-// "unowned"}, "warnings": [{"kind", "text"}], "notes": [{"kind", "text"}]}.
+// {"filesystem", "note"?, "image": {"blank", "like_sav"}, "files":
+// [{"path", "change", "before", "after", "damage", "readable", "sectors"}],
+// "areas": {"boot", "fats", "directories", "unowned"}, "warnings":
+// [{"kind", "text"}], "notes": [{"kind", "text"}]}.  The image is blank
+// when empty or every byte zero, like_sav when it reads as a sav file's
+// records; a file's readable bytes are those savtools_merged_file gives.
 SAVTOOLS_EXPORT(savtools_report_json)
 const char* report_json() { return report_text.data(); }
 
@@ -325,7 +320,7 @@ int edit_put(std::uint32_t folder_length, std::uint32_t name_length, std::uint32
              std::uint32_t second) {
   return edit_outcome(savtools::put_file(writable_disk(), text_at(0, folder_length),
                                          text_at(folder_length, name_length),
-                                         savtools::memory_file_bytes(PUT_PATH),
+                                         savtools::memory_file_bytes(ONE_FILE_PATH),
                                          dos_time(year, month, day, hour, minute, second)));
 }
 
@@ -382,15 +377,15 @@ std::uint32_t edit_json_length() { return static_cast<std::uint32_t>(edit_text.s
 
 // The changed disk as the edited file (its bytes: savtools_file_data(3)),
 // and the sav file that turns the chosen image into it, as diff2log makes
-// it, in place of the sav file.  Returns diff2log's outcome.
+// it, in place of the sav file; diff2log's outcome at savtools_outcome_json.
 SAVTOOLS_EXPORT(savtools_edit_finish)
 int edit_finish() {
   // At most MAX_DISK_BYTES (edit_begin saw to it, and so does this), which
   // fits a size_t.
   const auto length = static_cast<std::size_t>(edited_end());
   const auto edited = savtools::create_memory_file(EDITED_PATH, length, length);
-  if (edited.size() != length) return static_cast<int>(savtools::Outcome::write_failed);
+  if (edited.size() != length) return answer(savtools::Outcome::write_failed);
   std::copy(edited_disk.begin(), edited_disk.begin() + static_cast<std::ptrdiff_t>(length),
             edited.begin());
-  return outcome_of(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));
+  return answer(savtools::make_diff_sav_outcome(DSK_PATH, EDITED_PATH, SAV_PATH));
 }

@@ -1,23 +1,17 @@
 // The page around the module: files in, the programs' own conversion
-// routines run, the result out as a download.  Nothing here reads or
-// writes the record layout; the module does, with the programs' code.
+// routines run, the result out as a download.  Nothing here knows the
+// record layout, the disk's geometry or a rule of the programs': the
+// module answers, in JSON, with the programs' code, and hands over the
+// bytes of every file the page offers.
 'use strict';
 (() => {
-  // The map's disk: 720 KB, 80 tracks of 2 sides of 9 sectors.  The
-  // module, which owns the record layout, must agree (checked at load).
-  const TRACKS = 80;
-  const SIDES = 2;
-  const SECTORS_PER_TRACK = 9;
-  const SECTORS = TRACKS * SIDES * SECTORS_PER_TRACK;
   const SAV = 0;
   const DSK = 1;
-  // The module's other files: the bytes of a file being put on the disk,
-  // and the disk with the page's changes.
-  const PUT = 2;
+  // The module's other files: the bytes of one file of the disk (being
+  // put on it, or saved from the merged disk), and the disk with the
+  // page's changes.
+  const ONE_FILE = 2;
   const EDITED = 3;
-  // The largest floppy (2.88 MB), the most a disk the page changes can be;
-  // of a file to put on it, no more than one byte past that is read.
-  const LARGEST_DISK = 5760 * 512;
   // The largest result the page offers.  Chromium cancels the download
   // of a Blob of about 600 MB and more (400 MB saves), and the module's
   // memory is 32-bit; a larger result is left to the programs.
@@ -43,12 +37,13 @@
 
   let compiled = null;  // the module, compiled once; an instance per run
   let wasm = null;
-  let layout = null;  // the module's sizes: sector, record, header, capture
-  // How a conversion ended: the module's values of its Outcome.
-  const OUTCOME = { done: 0, notOpened: 1, refused: 2, readFailed: 3, writeFailed: 4 };
+  // The module's record layout, map and floppies (savtools_layout_json),
+  // and the map's sectors, from its tracks, sides and sectors per track.
+  let layout = null;
+  let mapSectors = 0;
   let survey = null;  // of the chosen sav file, which it names as .file
   let report = null;  // what the sav file does to the image's files
-  let image = null;   // what the report found of the image: blank, likeSav, kind
+  let image = null;   // what the report found of the image: blank, like_sav, kind
   // Why the page cannot use the file an input shows, in words (null: it can).
   const trouble = { sav: null, dsk: null };
   // The file each input showed when it was last taken in: Chromium swaps
@@ -96,6 +91,7 @@
   // costs more than the whole conversion of a disk.
   const number = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
+  const kilobytes = (bytes) => `${bytes / 1024} KB`;
   const setState = (state) => { document.body.dataset.state = state; };
   const chosen = () => ({ sav: ui.savFile.files[0] || null, dsk: ui.dskFile.files[0] || null });
   const samePair = (pair) => {
@@ -137,18 +133,20 @@
   async function loadModule() {
     compiled = await WebAssembly.compile(await moduleBytes());
     freshInstance();
-    layout = {
-      sector: wasm.savtools_sector_size(),
-      record: wasm.savtools_record_size(),
-      header: wasm.savtools_header_size(),
-      captureRead: wasm.savtools_capture_read_size(),
-    };
-    if (wasm.savtools_image_sectors() !== SECTORS) throw new Error('the module is for another disk');
+    layout = moduleJson('layout');
+    mapSectors = layout.tracks * layout.sides * layout.sectors_per_track;
   }
 
   // A fresh view each time: a view of the memory goes stale when it grows.
   // Addresses past 2 GB come back negative unless made unsigned.
   const memoryBytes = (at, length) => new Uint8Array(wasm.memory.buffer, at >>> 0, length >>> 0);
+
+  // What the module answers as JSON: NAME's text (savtools_NAME_json) and
+  // its length (savtools_NAME_json_length).
+  function moduleJson(name) {
+    const at = wasm[`savtools_${name}_json`]();
+    return JSON.parse(new TextDecoder().decode(memoryBytes(at, wasm[`savtools_${name}_json_length`]())));
+  }
 
   function readAhead() {
     const dsk = ui.dskFile.files[0];
@@ -232,10 +230,9 @@
     return true;
   }
 
-  function programMessage() {
-    const length = wasm.savtools_message_length();
-    return new TextDecoder().decode(memoryBytes(wasm.savtools_message(), length));
-  }
+  // How the conversion just run ended, by name, with its program's
+  // message: null when memory ran out.
+  const conversionOutcome = (made) => (made ? moduleJson('outcome') : null);
 
   // The image's length once the chosen sav file is applied: the survey's
   // end of its largest sector, when that lies past the image's end.
@@ -269,17 +266,23 @@
     ui.explanation.textContent = explanation;
   }
 
-  function whatFailed(outcome, readError) {
-    if (outcome === OUTCOME.readFailed) return readError;
-    if (outcome === OUTCOME.writeFailed) return NO_MEMORY;
-    return 'The conversion could not open its files.';
+  // A conversion that did not end in 'done': its program's message, and
+  // what it means.
+  function failed(outcome, readError) {
+    if (outcome === null) {
+      fail('', NO_MEMORY);
+      return;
+    }
+    fail(outcome.message, outcome.outcome === 'read-failed' ? readError
+      : outcome.outcome === 'write-failed' ? NO_MEMORY : 'The conversion could not open its files.');
   }
 
   const NO_MEMORY = 'The result did not fit in the memory this browser gives the page; ' +
     'nothing is offered to save.';
 
   const warned = (kind) => Boolean(report && report.warnings.some((w) => w.kind === kind));
-  const endsInsideRecord = () => Boolean(survey && survey.trailing >= layout.header);
+  // log2img stops on the sav file's last bytes: a record cut short.
+  const endsInsideRecord = () => Boolean(survey && survey.cut_record);
 
   // What is wrong with the pair where the report or the survey already
   // knows it.  log2img would do the same harm there, or refuse, so it is
@@ -295,12 +298,12 @@
     }
     const wrong = [];
     if (survey && (warned('cut-record') || endsInsideRecord())) {
-      wrong.push(`The sav file ends inside a record: its last ${plural(survey.trailing, 'byte is', 'bytes are')} ` +
-        `not a whole ${layout.record}-byte record, so log2img would apply the records before them and ` +
+      wrong.push(`The sav file ends inside a record: its last ${plural(survey.trailing_bytes, 'byte is', 'bytes are')} ` +
+        `not a whole ${layout.record_size}-byte record, so log2img would apply the records before them and ` +
         'then stop with "Read error.". It may have been cut short.');
     }
     if (warned('grows-image') && survey) {
-      wrong.push(`A record for sector ${number(survey.largest)} is past any floppy (see the warning above), ` +
+      wrong.push(`A record for sector ${number(survey.largest_sector)} is past any floppy (see the warning above), ` +
         `yet log2img would lengthen the image to ${plural(survey.end, 'byte', 'bytes')} to write it: ` +
         'running it on this pair is a mistake.');
     }
@@ -330,7 +333,7 @@
     }
     const needed = sav ? sizeAfter(dsk.size) : dsk.size;
     if (needed > LARGEST_RESULT) {
-      tooLarge(`Its record for sector ${number(surveyed.largest)} would make the image ` +
+      tooLarge(`Its record for sector ${number(surveyed.largest_sector)} would make the image ` +
         `${plural(needed, 'byte', 'bytes')} long.`);
       return false;
     }
@@ -343,14 +346,14 @@
       tooLarge(`The sav file and an image of ${plural(needed, 'byte', 'bytes')} together do not fit.`);
       return false;
     }
-    const outcome = wasm.savtools_apply();
-    if (outcome === OUTCOME.done) {
+    const outcome = conversionOutcome(wasm.savtools_apply());
+    if (outcome && outcome.outcome === 'done') {
       merged = { sav, dsk };
       return true;
     }
-    fail(programMessage(), whatFailed(outcome,
-      `The sav file ends inside a record: its last ${plural(surveyed.trailing, 'byte is', 'bytes are')} ` +
-      `not a whole ${layout.record}-byte record, so log2img stops there and nothing is offered to save.`));
+    failed(outcome,
+      `The sav file ends inside a record: its last ${plural(surveyed.trailing_bytes, 'byte is', 'bytes are')} ` +
+      `not a whole ${layout.record_size}-byte record, so log2img stops there and nothing is offered to save.`);
     return false;
   }
 
@@ -360,7 +363,7 @@
     offer(DSK, name, `${name} is the new image, with the sav file applied.`);
   }
 
-  // img2log reads no more than the first 1440 sectors, so no more is
+  // img2log reads no more than the sectors it captures, so no more is
   // loaded.
   async function capture(fresh) {
     const dsk = ui.dskFile.files[0];
@@ -368,21 +371,21 @@
     moduleSav = null;
     merged = null;
     moduleReport = null;
-    const bytes = await still(fresh, readBytes(dsk, layout.captureRead));
+    const bytes = await still(fresh, readBytes(dsk, layout.capture_bytes));
     if (!putBytes(DSK, bytes, 0)) {
       fail('', NO_MEMORY);
       return;
     }
-    const outcome = wasm.savtools_capture();
-    if (outcome === OUTCOME.done) {
+    const outcome = conversionOutcome(wasm.savtools_capture());
+    if (outcome && outcome.outcome === 'done') {
       const name = `${dsk.name.replace(/\.[^.]*$/, '')}.sav`;
       offer(SAV, name, `${name} is the new sav file, made from the image.`);
       return;
     }
-    fail(programMessage(), whatFailed(outcome,
-      `The image is shorter than 720 KB: it holds ${plural(dsk.size, 'byte', 'bytes')}, and a sav ` +
-      `file takes its first ${number(layout.captureRead)} (${SECTORS} sectors of ${layout.sector} bytes). ` +
-      'Nothing is offered to save.'));
+    failed(outcome,
+      `The image is shorter than ${kilobytes(layout.capture_bytes)}: it holds ${plural(dsk.size, 'byte', 'bytes')}, ` +
+      `and a sav file takes its first ${number(layout.capture_bytes)} (${layout.capture_sectors} sectors of ` +
+      `${layout.sector_size} bytes). Nothing is offered to save.`);
   }
 
   // Runs WORK with the buttons held off; the page is ready again (and
@@ -443,14 +446,16 @@
 
   // ---- the sector map ----
 
+  // Built once the module has said what the map's disk is.
   const cells = [];
-  const drawnCounts = new Array(SECTORS).fill(-1);
+  const drawnCounts = [];
   let activeCell = 0;
 
+  // Sectors go track by track, and in a track side by side.
   const place = (sector) => ({
-    track: Math.floor(sector / (SECTORS_PER_TRACK * SIDES)),
-    side: Math.floor(sector / SECTORS_PER_TRACK) % SIDES,
-    sector: (sector % SECTORS_PER_TRACK) + 1,
+    track: Math.floor(sector / (layout.sectors_per_track * layout.sides)),
+    side: Math.floor(sector / layout.sectors_per_track) % layout.sides,
+    sector: (sector % layout.sectors_per_track) + 1,
   });
 
   function describeSector(sector) {
@@ -461,7 +466,7 @@
   }
 
   function buildMap() {
-    for (let track = 0; track < TRACKS; ++track) {
+    for (let track = 0; track < layout.tracks; ++track) {
       const row = document.createElement('div');
       row.className = 'track';
       row.setAttribute('role', 'row');
@@ -471,16 +476,17 @@
       label.textContent = `T${String(track).padStart(2, '0')}`;
       label.title = `Track ${track}`;
       row.append(label);
-      for (let side = 0; side < SIDES; ++side) {
+      for (let side = 0; side < layout.sides; ++side) {
         const group = document.createElement('span');
         group.className = 'side';
-        for (let i = 0; i < SECTORS_PER_TRACK; ++i) {
+        for (let i = 0; i < layout.sectors_per_track; ++i) {
           const cell = document.createElement('span');
           cell.className = 'cell';
           cell.setAttribute('role', 'gridcell');
           cell.tabIndex = -1;
           cell.dataset.sector = String(cells.length);
           cells.push(cell);
+          drawnCounts.push(-1);
           group.append(cell);
         }
         row.append(group);
@@ -521,10 +527,11 @@
     });
   }
 
-  const MOVES = {
-    ArrowLeft: -1, ArrowRight: 1, ArrowUp: -SECTORS_PER_TRACK * SIDES,
-    ArrowDown: SECTORS_PER_TRACK * SIDES, Home: -SECTORS, End: SECTORS,
-  };
+  // How far each key moves: a sector, a track, to either end.
+  const moves = () => ({
+    ArrowLeft: -1, ArrowRight: 1, ArrowUp: -layout.sectors_per_track * layout.sides,
+    ArrowDown: layout.sectors_per_track * layout.sides, Home: -mapSectors, End: mapSectors,
+  });
 
   // The map is one stop in the tab order; the arrow keys move on from the
   // cell last clicked or reached.
@@ -538,14 +545,15 @@
   }
 
   function moveInMap(event) {
-    if (!(event.key in MOVES)) return;
+    const by = moves()[event.key];
+    if (by === undefined) return;
     event.preventDefault();
-    moveTo(Math.min(SECTORS - 1, Math.max(0, activeCell + MOVES[event.key])));
+    moveTo(Math.min(mapSectors - 1, Math.max(0, activeCell + by)));
   }
 
   // Only the cells whose count changed are touched.
   function drawMap() {
-    for (let sector = 0; sector < SECTORS; ++sector) {
+    for (let sector = 0; sector < cells.length; ++sector) {
       const count = survey ? survey.counts[sector] : 0;
       if (count === drawnCounts[sector]) continue;
       drawnCounts[sector] = count;
@@ -559,12 +567,13 @@
   }
 
   // Records past the map: where the image is known, what log2img does to
-  // its length; a disk longer than 720 KB keeps its own.  Of a pair that
-  // looks swapped, the records alone: log2img would refuse the pair, or
-  // write into the user's sav file.
+  // its length; a disk longer than the map's keeps its own.  Of a pair
+  // that looks swapped, the records alone: log2img would refuse the pair,
+  // or write into the user's sav file.
   function pastMap(s, swapped) {
-    const records = `${plural(s.pastDisk, 'record falls', 'records fall')} past sector 1439, ` +
-      `outside the map, which shows the first 720 KB of a disk; the largest sector is ${number(s.largest)}`;
+    const records = `${plural(s.past_disk, 'record falls', 'records fall')} past sector ${mapSectors - 1}, ` +
+      `outside the map, which shows the first ${kilobytes(mapSectors * layout.sector_size)} of a disk; ` +
+      `the largest sector is ${number(s.largest_sector)}`;
     if (swapped) return `${records}.`;
     const dsk = ui.dskFile.files[0];
     if (!dsk || trouble.dsk !== null) {
@@ -599,17 +608,17 @@
       return;
     }
     const headline = `${plural(s.records, 'record writes', 'records write')} ` +
-      `${plural(s.distinct, 'distinct sector', 'distinct sectors')}.`;
+      `${plural(s.distinct_sectors, 'distinct sector', 'distinct sectors')}.`;
     const swapped = warned('swapped');
     const parts = [headline];
-    parts.push(s.pastDisk > 0 ? pastMap(s, swapped) : 'None falls past sector 1439.');
-    const over = plural(s.trailing, 'byte', 'bytes');
-    if (s.trailing >= layout.header) {
+    parts.push(s.past_disk > 0 ? pastMap(s, swapped) : `None falls past sector ${mapSectors - 1}.`);
+    const over = plural(s.trailing_bytes, 'byte', 'bytes');
+    if (s.cut_record) {
       parts.push(swapped ? `The file ends inside a record (${over} over).`
         : `The file ends inside a record (${over} over): log2img would apply the records before it ` +
           'and then fail with "Read error.".');
-    } else if (s.trailing > 0) {
-      parts.push(`${plural(s.trailing, 'stray byte', 'stray bytes')} after the last record ` +
+    } else if (s.trailing_bytes > 0) {
+      parts.push(`${plural(s.trailing_bytes, 'stray byte', 'stray bytes')} after the last record ` +
         `cannot hold a sector number${swapped ? '.' : '; log2img drops them.'}`);
     }
     if (swapped) {
@@ -618,18 +627,6 @@
     }
     ui.summary.textContent = parts.join(' ');
     ui.savNote.textContent = `${headline} The sectors are drawn below.`;
-  }
-
-  // The survey's words, as module.cpp lays them out (and checks).
-  function readSurvey(sav) {
-    const words = new Uint32Array(wasm.memory.buffer, wasm.savtools_survey_result() >>> 0, SECTORS + 5);
-    return {
-      file: sav,
-      counts: Array.from(words.subarray(0, SECTORS)),
-      records: words[SECTORS], distinct: words[SECTORS + 1], pastDisk: words[SECTORS + 2],
-      largest: words[SECTORS + 3], trailing: words[SECTORS + 4],
-      end: wasm.savtools_image_size_after(0),
-    };
   }
 
   // ---- names, as a person reads them ----
@@ -765,17 +762,15 @@
       return;
     }
     const made = moduleReportJson();
-    const flags = wasm.savtools_report_image_flags();
     const disk = diskToChange();
     const head = await still(fresh, readBytes(dsk, 16));
     report = made;
     editable = disk;
-    image = { blank: (flags & 1) !== 0, likeSav: (flags & 2) !== 0, kind: kindOf(head) };
+    image = { ...made.image, kind: kindOf(head) };
     drawReport();
   }
 
-  const moduleReportJson = () => JSON.parse(new TextDecoder().decode(
-    memoryBytes(wasm.savtools_report_json(), wasm.savtools_report_json_length())));
+  const moduleReportJson = () => moduleJson('report');
 
   const size = (n) => (n === null ? 'none' : plural(n, 'byte', 'bytes'));
 
@@ -807,7 +802,7 @@
       const what = image.kind.what;
       return `${what.charAt(0).toUpperCase()}${what.slice(1)}, not a disk image:`;
     }
-    if (kind === 'not-a-disk' && image && image.likeSav) return 'A sav file, not a disk image:';
+    if (kind === 'not-a-disk' && image && image.like_sav) return 'A sav file, not a disk image:';
     return WARNING_TITLES[kind] || `Warning (${kind}):`;
   }
 
@@ -831,7 +826,7 @@
       if (warning.kind === 'not-a-disk' && image.kind) item.append(' ', image.kind.advice);
       // A sav file chosen as the image, with no sav file chosen: the
       // report can only say it is no disk.
-      if (warning.kind === 'not-a-disk' && image.likeSav && !image.kind && !ui.savFile.files[0]) {
+      if (warning.kind === 'not-a-disk' && image.like_sav && !image.kind && !ui.savFile.files[0]) {
         item.append(' It reads as the records of a sav file: choose it as the sav file, and the ' +
           'disk image it belongs to as the image.', actionButton('Use it as the sav file', swapFiles));
       }
@@ -908,15 +903,12 @@
     ui.files.replaceChildren(rows);
   }
 
-  // The bytes of a file that can be read: its sectors are those of its
-  // chain as far as the chain can be followed, up to its size.
-  const readableLength = (file) => Math.min(file.after ?? 0, file.sectors.length * layout.sector);
-
   // A damaged file's row says what is wrong with it, and how much of it
-  // can be read (that much is offered).
+  // can be read (that much is offered): the module's `readable`, the
+  // bytes of the sectors its chain reaches, up to its size.
   function damageWords(file) {
     const words = `Damaged: ${file.damage}.`;
-    const readable = readableLength(file);
+    const readable = file.readable;
     if (file.change === 'deleted' || readable >= file.after) return words;
     if (readable === 0) return `${words} None of its bytes can be read, so it is not offered to save.`;
     return `${words} Only its first ${number(readable)} of ${plural(file.after, 'byte', 'bytes')} can be read.`;
@@ -944,7 +936,7 @@
     const [save, remove] = [...item.children].slice(1);
     if (row.deletes && file.change !== 'deleted') remove.setAttribute('aria-label', `Delete ${shown} from the disk`);
     else remove.remove();
-    const readable = file.change === 'deleted' ? 0 : readableLength(file);
+    const readable = file.readable;
     if (file.change === 'deleted' || !row.saves || (readable === 0 && file.after > 0)) {
       save.remove();
       return item;
@@ -968,8 +960,9 @@
     const button = event.target.closest('button');
     const item = button && button.closest('li[data-index]');
     if (!item || !ui.files.contains(item)) return;
-    const file = listed[Number(item.dataset.index)];
-    if (button.classList.contains('file-save')) saveFile(file);
+    const index = Number(item.dataset.index);
+    const file = listed[index];
+    if (button.classList.contains('file-save')) saveFile(file, index);
     else if (button.dataset.action === 'delete') deleteFile(file);
     else pickFile(item, file);
   }
@@ -977,7 +970,7 @@
   function lightSectors(sectors) {
     for (const cell of ui.sectorMap.querySelectorAll('.lit')) cell.classList.remove('lit');
     for (const sector of sectors || []) {
-      if (sector < SECTORS) cells[sector].classList.add('lit');
+      if (sector < cells.length) cells[sector].classList.add('lit');
     }
     if (!sectors) ui.mapLit.textContent = '';
   }
@@ -995,36 +988,27 @@
         ? `${shown} holds no sector${file.damage ? ' that can be read' : ''}.`
         : `Lit: the ${plural(file.sectors.length, 'sector', 'sectors')} of ${shown}.`;
     }
-    const first = file.sectors.find((s) => s < SECTORS);
+    const first = file.sectors.find((s) => s < cells.length);
     if (!wasPicked && first !== undefined) cells[first].scrollIntoView({ block: 'nearest' });
   }
 
-  // A file of the merged disk, from its sectors in order, as long as it
-  // is or, damaged, as far as it can be read, cut from the module's
-  // report: a file lies in the first 2.88 MB, however long the image.
+  // File INDEX of the list as it is on the merged disk, as long as it is
+  // or, damaged, as far as it can be read: the module cuts it from its
+  // report (savtools_merged_file), whatever the length of the image.
   // Saved under the last part of its path.
-  function saveFile(file) {
+  function saveFile(file, index) {
     const fresh = stamp('choice');
     busyWith(fresh, async () => {
-      if (!await reportInModule(fresh)) {
+      const given = await reportInModule(fresh) ? wasm.savtools_merged_file(index) : 0;
+      if (given === 0) {
         fail('', NO_MEMORY);
         return;
       }
-      const { sav, dsk } = chosen();
-      // The merged image's length; changes keep it within a floppy.
-      const end = edits.length > 0 ? LARGEST_DISK : sav ? sizeAfter(dsk.size) : dsk.size;
-      const bytes = new Uint8Array(readableLength(file));
-      const sector = layout.sector;
-      for (let i = 0; i * sector < bytes.length; ++i) {
-        const at = file.sectors[i];
-        const length = Math.min(sector, bytes.length - i * sector);
-        const from = at * sector + length <= end ? wasm.savtools_merged_sector(at) : 0;
-        if (from === 0) {
-          fail('', `${readablePath(file.path)} runs past the end of the image; it is not offered to save.`);
-          return;
-        }
-        bytes.set(memoryBytes(from, length), i * sector);
+      if (given === 2) {
+        fail('', `${readablePath(file.path)} runs past the end of the image; it is not offered to save.`);
+        return;
       }
+      const bytes = memoryBytes(wasm.savtools_file_data(ONE_FILE), wasm.savtools_file_size(ONE_FILE));
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       link.download = savedName(file.path);
@@ -1042,8 +1026,7 @@
   // whose report is then the list's.  Names and folder paths go in as
   // UTF-8 through the module's text room, folder first.
 
-  const editJson = () => JSON.parse(new TextDecoder().decode(
-    memoryBytes(wasm.savtools_edit_json(), wasm.savtools_edit_json_length())));
+  const editJson = () => moduleJson('edit');
 
   const TEXT_ROOM = 4096;
 
@@ -1076,7 +1059,7 @@
     } else {
       const lengths = textIn([change.folder, change.name]);
       if (!lengths) return NAME_TOO_LONG;
-      if (!putBytes(PUT, change.bytes, 0)) return null;
+      if (!putBytes(ONE_FILE, change.bytes, 0)) return null;
       done = wasm.savtools_edit_put(...lengths, ...change.time);
     }
     return done ? editJson() : null;
@@ -1085,11 +1068,11 @@
   // The sav file of the changes, and its report against the chosen image,
   // in the module.  False when the memory cannot be had.
   function writeChanges(pair) {
-    const outcome = wasm.savtools_edit_finish();
+    const outcome = conversionOutcome(wasm.savtools_edit_finish());
     // The module's sav file is now the changes', not the chosen one.
     moduleSav = null;
     moduleReport = null;
-    if (outcome !== OUTCOME.done || wasm.savtools_report(pair.dsk.size) === 0) return false;
+    if (!outcome || outcome.outcome !== 'done' || wasm.savtools_report(pair.dsk.size) === 0) return false;
     moduleReport = { ...pair, edits: edits.length };
     return true;
   }
@@ -1204,10 +1187,11 @@
   // files are read first, so that nothing is written before every read.
   async function makeChanges(fresh, requests) {
     if (!fresh()) return;
+    // Of a file, no more than one byte past the largest floppy is read.
     const unread = new Map();
     for (const request of requests.filter((r) => r.kind === 'put')) {
       try {
-        request.bytes = await still(fresh, readBytes(request.file, LARGEST_DISK + 1));
+        request.bytes = await still(fresh, readBytes(request.file, layout.largest_disk + 1));
       } catch (error) {
         if (!(error instanceof ReadFailure)) throw error;
         unread.set(request, error.message);
@@ -1299,7 +1283,7 @@
     }
     if (editable.begun === 2) {
       return { kind: 'too-long', text: 'Files can be put only on a disk as long as a floppy, ' +
-        `${plural(LARGEST_DISK, 'byte', 'bytes')} at most: this one${sav ? ', with the sav file applied,' : ''} ` +
+        `${plural(layout.largest_disk, 'byte', 'bytes')} at most: this one${sav ? ', with the sav file applied,' : ''} ` +
         'is longer.' };
     }
     if (editable.outcome !== 'done') {
@@ -1389,7 +1373,7 @@
           'for it: savinfo first, to check it, then log2img.';
       } else {
         moduleSav = sav;
-        survey = readSurvey(sav);
+        survey = { file: sav, ...moduleJson('survey') };
       }
     }
     drawMap();
@@ -1523,7 +1507,6 @@
 
   async function start() {
     setState('loading');
-    buildMap();
     drawAll();
     wire();
     try {
@@ -1534,6 +1517,9 @@
       setState('failed');
       return;
     }
+    // The map is the module's disk.
+    buildMap();
+    drawMap();
     ui.explanation.textContent = '';
     // Files the browser kept from an earlier visit are taken in afresh.
     readAhead();

@@ -59,10 +59,10 @@ bool read_sav(File sav, ChangeReport& into, std::uint64_t& trailing) {
   for (;;) {
     const ReadResult got = read_fully(sav, block);
     if (got.failed) return false;
-    add_sav_bytes(into, std::span(block).first(got.count));
+    const std::size_t left = add_sav_bytes(into, std::span(block).first(got.count));
     total += got.count;
     if (got.count < block.size()) {
-      trailing = got.count % RECORD_SIZE;
+      trailing = left;
       return true;
     }
     if (!regular && total >= MOST_STREAMED_SAV) {

@@ -9,8 +9,8 @@
 // Environment: SAVTOOLS_BROWSER, SAVTOOLS_PAGE (the single-file page),
 // SAVTOOLS_SITE (the split page's folder), SAVTOOLS_CASES (the case
 // tables as files: tests/web/case_files.cpp), LOG2IMG, IMG2LOG and SAVINFO
-// (the native programs, with SAVTOOLS_RUNNER words before them if set), and
-// SAVTOOLS_SCREENSHOTS (where the map's pictures go).
+// (the native programs, built for this machine), and SAVTOOLS_SCREENSHOTS
+// (where the map's pictures go).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -24,7 +24,6 @@ import { launch, openPage, serve } from './browser.mjs';
 const env = process.env;
 const browserName = env.SAVTOOLS_BROWSER;
 const pageUrl = pathToFileURL(env.SAVTOOLS_PAGE).href;
-const runner = (env.SAVTOOLS_RUNNER || '').split(';').filter(Boolean);
 
 const SECTOR = 512;
 const SECTORS = 1440;
@@ -75,8 +74,7 @@ function native(program, input, output, inputName, outputName) {
   const outPath = join(dir, outputName);
   writeFileSync(inPath, input);
   if (output) writeFileSync(outPath, output);
-  const command = [...runner, program, inPath, outPath];
-  const run = spawnSync(command[0], command.slice(1), { encoding: 'buffer' });
+  const run = spawnSync(program, [inPath, outPath], { encoding: 'buffer' });
   let bytes = null;
   try { bytes = readFileSync(outPath); } catch { /* none made */ }
   return { status: run.status, stderr: run.stderr.toString(), stdout: run.stdout.length, bytes };
@@ -452,6 +450,25 @@ describe(`the sector map in ${browserName}`, () => {
     }
   });
 
+  // The bytes after the last whole record, as log2img takes them: fewer
+  // than a sector number's it drops; from there on, a record cut short,
+  // it stops with "Read error.".
+  for (const [extra, says] of [
+    [3, /3 stray bytes after the last record cannot hold a sector number; log2img drops them\./],
+    [4, /The file ends inside a record \(4 bytes over\): log2img would apply the records before it and then fail with "Read error\."/],
+  ]) {
+    test(`${extra} bytes after the last record: said, and applied, as log2img takes them`, async () => {
+      const cut = Buffer.concat([records([3, 9]), Buffer.alloc(extra, 0x41)]);
+      const page = await freshPage();
+      await giveFiles(page, [{ name: 'in.sav', bytes: cut, input: 'input#sav-file' },
+                             { name: 'disk.dsk', bytes: disk, input: 'input#dsk-file' }], 'pick');
+      assert.match(await page.$eval('#summary', (p) => p.textContent), says);
+      const shown = await convert(page, 'button#apply');
+      await page.close();
+      assertSameAsProgram(shown, native(env.LOG2IMG, cut, disk, 'in.sav', 'disk.dsk'), 'disk (merged).dsk');
+    });
+  }
+
   test('by keyboard alone: every control has a name, the map tells each sector', async () => {
     const page = await freshPage();
     await giveFiles(page, [{ name: 'session.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
@@ -540,7 +557,7 @@ function savinfo(sav, dsk) {
   const dir = mkdtempSync(join(scratch, 'savinfo-'));
   writeFileSync(join(dir, 'in.sav'), sav);
   writeFileSync(join(dir, 'in.dsk'), dsk);
-  const command = [...runner, env.SAVINFO, join(dir, 'in.sav'), join(dir, 'in.dsk')];
+  const command = [env.SAVINFO, join(dir, 'in.sav'), join(dir, 'in.dsk')];
   const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8' });
   return {
     status: run.status,
@@ -1094,6 +1111,39 @@ describe(`files of the merged disk, in ${browserName}`, { skip: !hasMtools && 'n
       await page.close();
     });
   }
+
+  // An image cut short: a file whose sectors lie past its end is not
+  // offered, unless the sav file's records reach that far, as log2img
+  // then lengthens the image.
+  test('a file past the end of an image cut short is said to be; records that reach it make it whole', async () => {
+    const dir = mkdtempSync(join(scratch, 'cut-'));
+    const first = noise(200000, 60);
+    writeFileSync(join(dir, 'FIRST.BIN'), first);
+    mtools(dir, 'mformat', '-C', '-f', '720', '-i', 'cut.dsk', '::');
+    mtools(dir, 'mcopy', '-i', 'cut.dsk', 'FIRST.BIN', '::');
+    const whole = readFileSync(join(dir, 'cut.dsk'));
+    const image = whole.subarray(0, 100 * SECTOR);
+    const page = await freshPage();
+    await giveFiles(page, [{ name: 'cut.dsk', bytes: image, input: 'input#dsk-file' }], 'pick');
+    await catchDownloads(page);
+    const save = '#files li[data-file="FIRST.BIN"] .file-save';
+    assert.equal((await saveOf(page, save)).name, null, 'offered');
+    assert.equal(await page.$eval('#explanation', (e) => e.textContent),
+                 'FIRST.BIN runs past the end of the image; it is not offered to save.');
+    await page.click('#files li[data-file="FIRST.BIN"] .file-pick');
+    const lit = await page.$$eval('#sector-map .lit', (cells) => cells.map((c) => Number(c.dataset.sector)));
+    const last = Math.max(...lit);
+    const header = Buffer.alloc(4);
+    header.writeUInt32LE(last);
+    const sav = Buffer.concat([header, whole.subarray(last * SECTOR, (last + 1) * SECTOR)]);
+    await giveFiles(page, [{ name: 'cut.sav', bytes: sav, input: 'input#sav-file' }], 'pick');
+    const merged = native(env.LOG2IMG, sav, image, 'cut.sav', 'cut.dsk').bytes;
+    const expected = Buffer.concat(lit.map((s) => merged.subarray(s * SECTOR, (s + 1) * SECTOR)));
+    const saved = await saveOf(page, save);
+    assert.equal(saved.name, 'FIRST.BIN');
+    assert.ok(saved.bytes.equals(expected.subarray(0, first.length)), 'not the file of log2img\'s image');
+    await page.close();
+  });
 
   // Names as the disk holds them (11 bytes, name and extension padded
   // with spaces), as the page shows them and saves them.
@@ -1651,6 +1701,15 @@ describe(`where a person looks, in ${browserName}`, () => {
       if (pictures) await page.screenshot({ path: join(pictures, `${browserName}-phone-${name}.png`) });
     }
     await page.close();
+  });
+});
+
+describe(`the page's script, in ${browserName}`, () => {
+  // The record layout, the disk's geometry and the programs' rules are
+  // the module's: the script asks it, and holds none of their numbers.
+  test('holds none of the record format\'s or the disks\' numbers', () => {
+    const script = readFileSync(join(env.SAVTOOLS_SITE, 'savtools.js'), 'utf8');
+    assert.deepEqual(script.match(/\b(512|516|1439|1440|5760|737280|2949120)\b/g), null);
   });
 });
 

@@ -114,8 +114,9 @@ void start_report_in_place(ChangeReport& report, std::size_t bytes_read,
 // The sav file's records, in file order: a later record for a sector wins.
 void add_sav_record(ChangeReport& report, const SectorRecord& record);
 
-// A whole sav file at once: its whole records, and any bytes after them.
-void add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
+// Bytes of a sav file, from a record's start: their whole records.
+// Returns the bytes left after the last one.
+std::size_t add_sav_bytes(ChangeReport& report, std::span<const std::byte> sav);
 
 // Reads both images and draws the report.  TRAILING_BYTES are those after
 // the sav file's last whole record.

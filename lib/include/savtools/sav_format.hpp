@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace savtools {
 
@@ -56,5 +57,29 @@ constexpr SectorRecord parse_record(RecordBytes record) noexcept {
 
 void encode_record(const SectorRecord& record,
                    std::span<std::byte, RECORD_SIZE> out) noexcept;
+
+// Hands each whole record of BYTES to VISIT, in file order, and returns
+// the bytes left after the last one.  A visit that returns false stops
+// the walk there, and the caller knows why.
+template <typename Visit>
+std::size_t for_each_record(std::span<const std::byte> bytes, Visit&& visit) {
+  const std::size_t whole = bytes.size() / RECORD_SIZE;
+  for (std::size_t i = 0; i < whole; ++i) {
+    const SectorRecord record = parse_record(bytes.subspan(i * RECORD_SIZE).first<RECORD_SIZE>());
+    if constexpr (std::is_same_v<decltype(visit(record)), bool>) {
+      if (!visit(record)) return 0;
+    } else {
+      visit(record);
+    }
+  }
+  return bytes.size() % RECORD_SIZE;
+}
+
+// The bytes after a sav file's last whole record: fewer than a sector
+// number's worth are dropped, more are a record cut short, on which
+// log2img stops with a read error.
+constexpr bool is_cut_record(std::uint64_t trailing_bytes) noexcept {
+  return trailing_bytes >= HEADER_SIZE;
+}
 
 }  // namespace savtools

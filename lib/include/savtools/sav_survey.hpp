@@ -21,8 +21,8 @@ struct SavSurvey {
   std::uint32_t trailing_bytes = 0;    // after the last whole record
 };
 
-// False when there is no memory to count distinct sectors in.
-[[nodiscard]] bool survey_sav(std::span<const std::byte> sav, SavSurvey& survey);
+// Memory running out throws std::bad_alloc, as everywhere in the library.
+void survey_sav(std::span<const std::byte> sav, SavSurvey& survey);
 
 // The length of an image of IMAGE_SIZE bytes once every record is applied:
 // the end of the largest sector, when that lies past the image's end.
