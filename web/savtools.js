@@ -73,6 +73,7 @@
   // A conversion ran: if it grew the module's memory past KEPT_MEMORY, a
   // fresh instance gives that back once nothing is under way.
   let releaseWanted = false;
+  let trapped = false;
   const KEPT_MEMORY = 64 * 2 ** 20;
   let imageRead = null;  // { file, bytes: a promise of its first READ_AHEAD bytes }
   let pending = 0;  // file reads and conversions under way
@@ -128,6 +129,7 @@
     merged = null;
     moduleReport = null;
     releaseWanted = false;
+    trapped = false;
   }
 
   async function loadModule() {
@@ -399,6 +401,9 @@
     try {
       await work();
     } catch (error) {
+      // A trap is the module running out of memory: the instance, whose
+      // state it cut short, goes when the work is over.
+      if (error instanceof WebAssembly.RuntimeError) trapped = true;
       if (fresh() && !(error instanceof Superseded)) failure(error);
     } finally {
       settle();
@@ -408,15 +413,16 @@
   // One piece of work under way is over.
   function settle() {
     --pending;
-    if (pending === 0 && releaseWanted) {
+    if (pending === 0 && (releaseWanted || trapped)) {
       releaseWanted = false;
-      if (wasm.memory.buffer.byteLength > KEPT_MEMORY) freshInstance();
+      if (trapped || wasm.memory.buffer.byteLength > KEPT_MEMORY) freshInstance();
     }
     updateButtons();
     if (pending === 0) setState('ready');
   }
 
   const failureWords = (error) => (error instanceof ReadFailure ? error.message
+    : error instanceof WebAssembly.RuntimeError ? 'the page ran out of the memory this browser gives it'
     : `the page failed (${error.message})`);
 
   const readFailure = (error) => fail('', `${sentence(failureWords(error))} Nothing is offered to save.`);
