@@ -32,13 +32,14 @@ using Corpus = std::map<std::string, Seeds>;  // target: its seeds
 
 namespace fs = std::filesystem;
 
-Bytes little_endian(std::uint32_t value, std::size_t count) {
+template <std::size_t COUNT>
+Bytes little_endian(std::uint32_t value) {
   Bytes bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFFU);
+  for (std::size_t i = 0; i < COUNT; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFFU);
   return bytes;
 }
 
-Bytes byte(unsigned value) { return little_endian(value, 1); }
+Bytes byte(unsigned value) { return little_endian<1>(value); }
 
 Bytes fill(std::size_t count, unsigned value) { return Bytes(count, static_cast<char>(value)); }
 
@@ -50,7 +51,7 @@ Bytes record_of(std::uint32_t sector, unsigned value) {
 Seeds log2img_seeds() {
   // Image length, seed, call, copies - 1, then the body.
   const auto head = [](std::uint32_t length, unsigned seed, unsigned call, unsigned copies) {
-    return little_endian(length, 2) + byte(seed) + byte(call) + byte(copies);
+    return little_endian<2>(length) + byte(seed) + byte(call) + byte(copies);
   };
   return {
       {"inside_image", head(2048, 1, 0, 0) + record_of(1, 65) + record_of(3, 66)},
@@ -70,7 +71,7 @@ Seeds log2img_seeds() {
 Seeds img2log_seeds() {
   // Image length, stale sav size in 4 KiB units, call, then the pattern.
   const auto head = [](std::uint32_t length, unsigned stale, unsigned call) {
-    return little_endian(length, 3) + byte(stale) + byte(call);
+    return little_endian<3>(length) + byte(stale) + byte(call);
   };
   return {
       {"whole_image", head(737280, 0, 0) + "abc"},
@@ -89,7 +90,7 @@ Seeds diff2log_seeds() {
   // then the pattern.  Three blocks of 256 sectors are 393,216 bytes.
   const auto head = [](std::uint32_t old_length, std::uint32_t new_length, unsigned stale,
                        unsigned call, unsigned edits) {
-    return little_endian(old_length, 3) + little_endian(new_length, 3) + byte(stale) +
+    return little_endian<3>(old_length) + little_endian<3>(new_length) + byte(stale) +
            byte(call) + byte(edits);
   };
   return {
@@ -130,9 +131,9 @@ Bytes savinfo_input(std::uint32_t length, Base base, const Fat12Disk& edited, co
   for (std::size_t at = 0; at < after.size(); ++at) {
     if (after[at] == before[at]) continue;
     if (at > 0xFFFF || ++count > 255) throw std::logic_error("a seed's patches do not fit");
-    patches += little_endian(static_cast<std::uint32_t>(at), 2) + after[at];
+    patches += little_endian<2>(static_cast<std::uint32_t>(at)) + after[at];
   }
-  return little_endian(length, 3) + byte(base) + byte(count) + patches + sav;
+  return little_endian<3>(length) + byte(base) + byte(count) + patches + sav;
 }
 
 Bytes savinfo_input(std::uint32_t length, Base base, const Bytes& sav = "") {

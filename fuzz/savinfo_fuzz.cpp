@@ -83,6 +83,7 @@ Case make_case(std::span<const std::byte> input) {
 
 // Two reports kept from run to run, as the page keeps its one: making
 // them anew each time would cost most of a run.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): image then sav, as savinfo takes them
 ChangeReport& report_of(ChangeReport& report, std::span<const std::byte> image,
                         std::span<const std::byte> sav) {
   start_report(report, image, image.size());

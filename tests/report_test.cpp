@@ -453,8 +453,9 @@ TEST(ChangeReportTest, JudgesWhatTheMergeLeaves) {
                  : "a file pointed at another's clusters, listed last",
            disk, {ROOT}, "A X.TXT\n",
            testing::other_disk("X.TXT").line() +
-               testing::damage("A.TXT: " + testing::SHARES_CLUSTERS + "; X.TXT: " +
-                               testing::SHARES_CLUSTERS)
+               testing::damage(std::string("A.TXT: ").append(testing::SHARES_CLUSTERS)
+                                   .append("; X.TXT: ")
+                                   .append(testing::SHARES_CLUSTERS))
                    .line()};
     if (first) {
       c.after.entry(ROOT, 0, "X       TXT", ARCHIVE, 3, 512);
