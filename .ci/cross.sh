@@ -13,8 +13,7 @@
 # architectures armhf and arm64 added (dpkg --add-architecture) first:
 #   cmake make googletest mtools dpkg-dev file lintian qemu-user-static
 #   g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-i686-linux-gnu
-#   g++-s390x-linux-gnu libc6:armhf libgcc-s1:armhf libstdc++6:armhf
-#   libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64
+#   g++-s390x-linux-gnu libc6:armhf libgcc-s1:armhf libc6:arm64 libgcc-s1:arm64
 #   and for the web page's module: clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
 #   libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
 # (the last four are what dpkg-shlibdeps reads the packages' Depends from,
@@ -41,8 +40,8 @@ need_commands cmake:cmake cpack:cmake ctest:cmake make:make mformat:mtools \
 for t in "${targets[@]}"; do
   need_commands "${triplet[$t]}-g++:g++-${triplet[$t]}"
 done
-need_packages googletest qemu-user-static libc6:armhf libgcc-s1:armhf libstdc++6:armhf \
-              libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64
+need_packages googletest qemu-user-static libc6:armhf libgcc-s1:armhf \
+              libc6:arm64 libgcc-s1:arm64
 need_web_toolchain
 stop_if_missing
 if dpkg-query -W -f='${Status}' savtools 2>/dev/null | grep -q ' installed$'; then

@@ -66,16 +66,17 @@ check_package_files() {
   done
 }
 
-# check_depends DEB: the programs need the C and C++ standard libraries and
-# nothing else (libc6, libstdc++6 and libgcc-s1, which every system has).
+# check_depends DEB: the programs need the C library and nothing else (on
+# some targets, libgcc-s1 with it, which every system has): the parts of
+# the C++ library they use are linked into them.
 check_depends() {
   local deb=$1 depends entry
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -qE '(^|, )libc6 \(>= [0-9.]+\)(,|$)' <<<"$depends" || die "Depends does not name libc6: $depends"
   while read -r entry; do
     case $entry in
-      libc6\ * | libgcc-s1\ * | libstdc++6\ * | libc6 | libgcc-s1 | libstdc++6) ;;
-      *) die "$deb depends on $entry: the programs need only the C and C++ standard libraries ($depends)" ;;
+      libc6\ * | libgcc-s1\ * | libc6 | libgcc-s1) ;;
+      *) die "$deb depends on $entry: the programs need only the C library ($depends)" ;;
     esac
   done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 }
