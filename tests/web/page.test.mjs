@@ -166,6 +166,18 @@ after(async () => { if (browser) await browser.close(); });
 const overflowOf = (page) => page.evaluate(() =>
   document.documentElement.scrollWidth - document.documentElement.clientWidth);
 
+// A picture of the page from the warnings and notes down to the end of
+// the list of files, in SAVTOOLS_SCREENSHOTS as NAME.png.
+async function pictureOfList(page, name) {
+  const clip = await page.evaluate(() => {
+    const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
+    const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
+    return { x: 0, y: top, width: innerWidth, height: bottom - top };
+  });
+  mkdirSync(pictures, { recursive: true });
+  await page.screenshot({ path: join(pictures, `${name}.png`), clip });
+}
+
 async function freshPage(url = pageUrl, viewport, preload) {
   return openPage(browser, url, viewport, (request) => requests.push(request), preload);
 }
@@ -1004,15 +1016,7 @@ describe(`damaged files, in ${browserName}`, { skip: !hasMtools && 'no mtools' }
                      `Folders nested more than 16 deep are not read: ${damaged.deepest}.`);
         const overflow = await overflowOf(page);
         assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
-        if (pictures) {
-          // From the warnings and notes down to the end of the list.
-          const clip = await page.evaluate(() => {
-            const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
-            const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
-            return { x: 0, y: top, width: innerWidth, height: bottom - top };
-          });
-          await page.screenshot({ path: join(pictures, `${browserName}-${pair.picture}-${view}.png`), clip });
-        }
+        if (pictures) await pictureOfList(page, `${browserName}-${pair.picture}-${view}`);
         if (view === 'desktop') {
           await catchDownloads(page);
           for (const file of damaged.files.filter((f) => f.bytes !== null)) {
@@ -1514,16 +1518,7 @@ describe(`files put on a disk, in ${browserName}`, { skip: noDiskTools }, () => 
       assert.deepEqual(unnamed, []);
       const overflow = await overflowOf(page);
       assert.ok(overflow <= 0, `the page is ${overflow} px wider than the ${view}'s screen`);
-      if (pictures) {
-        // From the warnings down to the end of the list.
-        const clip = await page.evaluate(() => {
-          const top = document.querySelector('#warnings').getBoundingClientRect().top + scrollY - 8;
-          const bottom = document.querySelector('#files').getBoundingClientRect().bottom + scrollY + 8;
-          return { x: 0, y: top, width: innerWidth, height: bottom - top };
-        });
-        mkdirSync(pictures, { recursive: true });
-        await page.screenshot({ path: join(pictures, `${browserName}-put-files-${view}.png`), clip });
-      }
+      if (pictures) await pictureOfList(page, `${browserName}-put-files-${view}`);
       await page.close();
     });
   }
