@@ -132,7 +132,7 @@ TEST(ConversionProgramsTest, WritesRefusedByTheDeviceAreWriteErrors) {
 // it, the record that would pass it putting no byte anywhere else.
 TEST(ConversionProgramsTest, PassingTheFileSizeLimitIsAWriteError) {
   if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
-  const rlim_t log2img_limit = 64 * 1024;
+  const rlim_t log2img_limit = rlim_t{64} * 1024;
   const std::size_t limit = 100000;
   const Bytes other = image_of(600, 5);
   const Case cases[] = {
