@@ -1,6 +1,8 @@
 // diff2log run as users run it: the table of cases on files, then what
-// only files show (a file that cannot be opened, read or written, one file
-// named twice, pipes), and random pairs of disks edited with mtools.
+// only files show (one file named twice, a sav file that may hold an
+// image, pipes), and random pairs of disks edited with mtools.  A file that
+// cannot be opened, read or written is in conversion_programs_test.cpp,
+// with the other conversions.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -69,64 +71,6 @@ TEST_F(Diff2logTest, OperandsAfterTheThirdAreIgnored) {
   expect_run(run(diff2log_path(), {"old.dsk", "new.dsk", "more.sav", "extra", "-x"}), 0, "");
   EXPECT_TRUE(get("more.sav") == record(1, sector_of(1)));
   EXPECT_FALSE(fs::exists(file("extra")));
-}
-
-TEST_F(Diff2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
-  put("old.dsk", image_of(4));
-  put("new.dsk", image_of(4, 9));
-  put("old.sav", "keep me");
-  fs::create_directory(file("dir"));
-  struct Case {
-    std::string old_name, new_name, sav;
-  } const cases[] = {
-      {"missing.dsk", "new.dsk", "old.sav"}, {"old.dsk", "missing.dsk", "old.sav"},
-      {"missing.dsk", "new.dsk", "new.sav"}, {"old.dsk", "missing.dsk", "new.sav"},
-      {"old.dsk", "new.dsk", "dir"},         {"old.dsk", "new.dsk", "no/such/dir.sav"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.old_name + " " + c.new_name + " " + c.sav);
-    expect_run(run(diff2log_path(), {c.old_name, c.new_name, c.sav}), 1, "");
-  }
-  EXPECT_EQ(get("old.sav"), "keep me");
-  EXPECT_FALSE(fs::exists(file("new.sav")));
-}
-
-// A folder opens, but cannot be read: the sav file has been emptied by
-// then, and nothing is written into it.
-TEST_F(Diff2logTest, AnImageThatCannotBeReadIsAReadError) {
-  put("disk.dsk", image_of(4));
-  fs::create_directory(file("dir"));
-  struct Case {
-    std::string old_name, new_name;
-  } const cases[] = {{"dir", "disk.dsk"}, {"disk.dsk", "dir"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.old_name + " " + c.new_name);
-    put("out.sav", "old");
-    expect_run(run(diff2log_path(), {c.old_name, c.new_name, "out.sav"}), 1, READ_ERROR_LINE);
-    EXPECT_EQ(get("out.sav"), "");
-  }
-}
-
-// A write error needs a write: with nothing to record, the full device
-// takes the empty sav file without complaint.
-TEST_F(Diff2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
-  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
-  put("old.dsk", image_of(600));
-  put("new.dsk", with_sector(image_of(600), 300, sector_of(1)));
-  expect_run(diff("old.dsk", "new.dsk", FULL_DEVICE), 1, WRITE_ERROR_LINE);
-  expect_run(diff("old.dsk", "old.dsk", FULL_DEVICE), 0, "");
-}
-
-TEST_F(Diff2logTest, PassingTheFileSizeLimitIsAWriteError) {
-  if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
-  const Bytes other = image_of(600, 5);
-  put("old.dsk", image_of(600));
-  put("new.dsk", other);
-  RunOptions limited;
-  limited.file_size_limit = 100000;
-  expect_run(run(diff2log_path(), {"old.dsk", "new.dsk", "out.sav"}, limited), 1,
-             WRITE_ERROR_LINE);
-  EXPECT_TRUE(get("out.sav") == captured_sav(other, 600).substr(0, 100000));
 }
 
 // Written while it is read, an image would be lost: the sav file named as

@@ -43,39 +43,6 @@ TEST_F(Img2logTest, RecordKStandsAtByteKTimes516) {
   }
 }
 
-TEST_F(Img2logTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
-  put("old.sav", "keep me");
-  put("disk.dsk", image_of(1440));
-  fs::create_directory(file("dir"));
-  struct Case {
-    std::string dsk, sav;
-  } const cases[] = {
-      {"missing.dsk", "old.sav"},
-      {"missing.dsk", "new.sav"},
-      {"disk.dsk", "dir"},
-      {"disk.dsk", "no/such/dir.sav"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dsk + " " + c.sav);
-    expect_run(run(img2log_path(), {c.dsk, c.sav}), 1, "");
-  }
-  EXPECT_EQ(get("old.sav"), "keep me");
-  EXPECT_FALSE(fs::exists(file("new.sav")));
-}
-
-TEST_F(Img2logTest, AnImageThatCannotBeReadIsAReadError) {
-  fs::create_directory(file("dir"));
-  put("out.sav", "old");
-  expect_run(run(img2log_path(), {"dir", "out.sav"}), 1, READ_ERROR_LINE);
-  EXPECT_EQ(get("out.sav"), "");
-}
-
-TEST_F(Img2logTest, WritesRefusedByTheDeviceAreWriteErrors) {
-  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
-  put("disk.dsk", image_of(1440));
-  expect_run(run(img2log_path(), {"disk.dsk", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
-}
-
 // A sav file that cannot be emptied cannot be written either: a memfd
 // sealed against shrinking, named through /proc, refuses to be truncated.
 TEST_F(Img2logTest, ASavFileThatCannotBeEmptiedIsAWriteError) {
@@ -133,15 +100,6 @@ TEST_F(Img2logTest, ALongerSavFileThatStartsWithTheImageIsLeftAlone) {
     }
     EXPECT_TRUE(get("out.sav") == longer);
   }
-}
-
-TEST_F(Img2logTest, PassingTheFileSizeLimitIsAWriteError) {
-  if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
-  put("disk.dsk", image_of(1440));
-  RunOptions limited;
-  limited.file_size_limit = 100000;
-  expect_run(run(img2log_path(), {"disk.dsk", "out.sav"}, limited), 1, WRITE_ERROR_LINE);
-  EXPECT_TRUE(get("out.sav") == captured_sav(image_of(1440), 1440).substr(0, 100000));
 }
 
 // Pipes can be neither truncated nor positioned; both ends work through them.

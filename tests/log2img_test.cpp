@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 using Log2imgTest = ProgramTest;
 
 const Bytes& IMAGE = log2img_case_image();
-const Bytes THREE = record_for(5) + record_for(0) + record_for(2);
 
 TEST_F(Log2imgTest, AppliesRecordsAndHandlesEveryKindOfEnding) {
   for (const auto& c : log2img_cases()) {
@@ -35,33 +34,6 @@ TEST_F(Log2imgTest, ASectorPastTheEndOfA720KImage) {
   EXPECT_TRUE(image.substr(0, 737280) == image_of(1440));
   EXPECT_EQ(image.substr(737280, 1024000 - 737280), Bytes(1024000 - 737280, '\0'));
   EXPECT_TRUE(image.substr(1024000) == sector_of(2007));
-}
-
-TEST_F(Log2imgTest, FilesThatCannotBeOpenedFailWithoutAMessage) {
-  put("in.sav", THREE);
-  put("disk.dsk", IMAGE);
-  fs::create_directory(file("dir"));
-  struct Case {
-    std::string sav, dsk;
-  } const cases[] = {
-      {"missing.sav", "disk.dsk"},
-      {"in.sav", "missing.dsk"},
-      {"in.sav", "dir"},
-      {"in.sav", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sav + " " + c.dsk);
-    expect_run(run(log2img_path(), {c.sav, c.dsk}), 1, "");
-  }
-  EXPECT_FALSE(fs::exists(file("missing.dsk")));
-  EXPECT_TRUE(get("disk.dsk") == IMAGE);
-}
-
-TEST_F(Log2imgTest, ASavFileThatCannotBeReadIsAReadError) {
-  fs::create_directory(file("dir"));
-  put("disk.dsk", IMAGE);
-  expect_run(run(log2img_path(), {"dir", "disk.dsk"}), 1, READ_ERROR_LINE);
-  EXPECT_TRUE(get("disk.dsk") == IMAGE);
 }
 
 // Sparse files: the data lands at exactly sector * 512 however far out,
@@ -90,40 +62,6 @@ TEST_F(Log2imgTest, LargeSectorNumbersLandAtTheirSixtyFourBitOffsets) {
     EXPECT_EQ(read_bytes_at(file("disk.dsk"), offset - 512, 512), Bytes(512, '\0'));
     EXPECT_LT(allocated_bytes(file("disk.dsk")), 1024U * 1024U);
     fs::remove(file("disk.dsk"));
-  }
-}
-
-TEST_F(Log2imgTest, WritesRefusedByTheDeviceAreWriteErrors) {
-  if (full_device_missing()) GTEST_SKIP() << FULL_DEVICE << " is Linux only";
-  put("one.sav", record_for(0));
-  expect_run(run(log2img_path(), {"one.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
-  put("many.sav", ascending(0, 300) + record_for(7) + record_for(3));
-  expect_run(run(log2img_path(), {"many.sav", FULL_DEVICE}), 1, WRITE_ERROR_LINE);
-}
-
-// The file-size limit ends the run with a message, not with SIGXFSZ, and
-// the record that would pass it puts no byte anywhere else.
-TEST_F(Log2imgTest, PassingTheFileSizeLimitIsAWriteError) {
-  if (windows_programs()) GTEST_SKIP() << "Windows has no file-size limit";
-  struct Case {
-    std::string name;
-    Bytes sav;
-    Bytes image_after;
-  } const cases[] = {
-      {"a lone record past the limit", record_for(1) + record_for(200) + record_for(2),
-       with_sector(IMAGE, 1)},
-      {"a run that crosses the limit", record_for(3) + ascending(120, 10),
-       with_sectors(with_sector(IMAGE + Bytes(std::size_t{120} * 512 - IMAGE.size(), '\0'), 3),
-                    120, 8)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    put("in.sav", c.sav);
-    put("disk.dsk", IMAGE);
-    RunOptions limited;
-    limited.file_size_limit = 64 * 1024;
-    expect_run(run(log2img_path(), {"in.sav", "disk.dsk"}, limited), 1, WRITE_ERROR_LINE);
-    EXPECT_TRUE(get("disk.dsk") == c.image_after);
   }
 }
 
