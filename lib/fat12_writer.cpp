@@ -480,6 +480,7 @@ EditResult map_file_name(WritableDisk disk, std::string_view folder,
   if (!start_edit(disk, *room, folder, result, folder_index)) return result;
   const Edit edit{disk, *room, folder_index};
   result.mapped = map_name(edit, computer_name, false);
+  result.bytes_free = std::uint64_t{free_clusters(edit)} * edit.cluster_bytes();
   return result;
 }
 

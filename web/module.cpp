@@ -4,7 +4,8 @@
 // an image length, which a sector far out can push past that, crosses as
 // a double, exact to 2^53.  Everything else the page reads is JSON (an
 // export for its address, one for its length) or a file's bytes: an
-// export that makes JSON returns 1 when it is there, 0 when memory ran out.
+// export that makes JSON returns 1 when it is there (memory that runs out
+// traps, as below).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -137,8 +138,7 @@ std::uint64_t edited_end() {
   return edited_length;
 }
 
-// The change's outcome as JSON, for the page: 1 when it is there, 0 when
-// memory ran out.
+// The change's outcome as JSON, for the page.
 int edit_outcome(const savtools::EditResult& result) {
   savtools::edit_result_json(result, edit_text);
   return 1;
@@ -343,7 +343,6 @@ int edit_delete(std::uint32_t path_length) {
 // and the changes since): whether the writer would change it at all, the
 // bytes free, and the folders a file can go into, as JSON at
 // savtools_edit_json: {"outcome", "text", "free", "folders": [paths]}.
-// 1 when it is there, 0 when memory ran out.
 SAVTOOLS_EXPORT(savtools_edit_disk)
 int edit_disk() {
   // The writer's own check, through a change that writes nothing.
@@ -356,14 +355,7 @@ int edit_disk() {
   } else {
     listing = savtools::FatListing{};
   }
-  std::uint64_t free_bytes = 0;
-  const savtools::Fat12Layout& layout = listing.layout;
-  for (std::uint32_t c = 2; open && c < layout.clusters + 2; ++c) {
-    if (savtools::fat12_cell(disk, layout, c) == 0) {
-      free_bytes += std::uint64_t{layout.sectors_per_cluster} * savtools::SECTOR_SIZE;
-    }
-  }
-  savtools::disk_edit_json(result, listing, free_bytes, edit_text);
+  savtools::disk_edit_json(result, listing, edit_text);
   return 1;
 }
 

@@ -181,13 +181,12 @@ void edit_result_json(const EditResult& result, std::string& json) {
   json += "}";
 }
 
-void disk_edit_json(const EditResult& check, const FatListing& listing, std::uint64_t free_bytes,
-                    std::string& json) {
+void disk_edit_json(const EditResult& check, const FatListing& listing, std::string& json) {
   json = "{\"outcome\": ";
   put_string(json, edit_outcome_name(check.outcome));
   json += ", \"text\": ";
   put_string(json, edit_outcome_text(check.outcome));
-  json += ", \"free\": " + std::to_string(free_bytes) + ", \"folders\": [";
+  json += ", \"free\": " + std::to_string(check.bytes_free) + ", \"folders\": [";
   bool first = true;
   for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
     if (!listing.entries[i].folder || listing.entries[i].too_deep) continue;

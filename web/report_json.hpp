@@ -25,8 +25,7 @@ void edit_result_json(const EditResult& result, std::string& json);
 // the bytes free, and the folders a file can go into (none where the
 // check refuses the disk, whose listing is then empty).  {"outcome",
 // "text", "free", "folders": [paths]}.
-void disk_edit_json(const EditResult& check, const FatListing& listing, std::uint64_t free_bytes,
-                    std::string& json);
+void disk_edit_json(const EditResult& check, const FatListing& listing, std::string& json);
 
 // The survey, with what log2img makes of it: {"counts" (one per sector of
 // a 720 KB disk), "records", "distinct_sectors", "past_disk",

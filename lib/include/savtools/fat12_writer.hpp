@@ -55,7 +55,7 @@ struct MappedName {
 struct EditResult {
   EditOutcome outcome = EditOutcome::done;
   MappedName mapped;            // of a file put on the disk
-  std::uint64_t bytes_free = 0;   // with no_room: what the disk has free
+  std::uint64_t bytes_free = 0;   // with no_room, and from map_file_name: what the disk has free
   std::uint64_t bytes_needed = 0;  // and what the change needs
 };
 
@@ -76,7 +76,7 @@ struct WritableDisk {
 [[nodiscard]] EditResult delete_entry(WritableDisk disk, std::string_view path);
 
 // The name a file would get, without writing: what put_file would map
-// it to in that folder.
+// it to in that folder, and the bytes the disk has free.
 [[nodiscard]] EditResult map_file_name(WritableDisk disk, std::string_view folder,
                                        std::string_view computer_name);
 
